@@ -1,0 +1,24 @@
+#pragma once
+
+class AppInfor;
+class AppLog;
+class AppSettings;
+class SecureStorage;
+namespace platform {
+struct PlatformServices;
+}
+
+// The program-wide objects handed to every requester. The host's start-up
+// installs one set for the life of the process; tests install their own.
+// Nothing here is owned: the installer keeps the objects alive.
+struct AppBindings
+{
+    AppInfor *appInfor = nullptr;
+    SecureStorage *secureStorage = nullptr;
+    AppLog *appLog = nullptr;
+    const AppSettings *settings = nullptr;
+    platform::PlatformServices *platform = nullptr;
+
+    static AppBindings &instance();
+    static void install(const AppBindings &bindings);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// Program settings with their built-in defaults. Values come from the standard
+// per-user QSettings location (organisation and application "TamsoDozi"), so an
+// administrator or a test can override any of them without rebuilding.
+class AppSettings
+{
+public:
+    // Reads the standard per-user settings.
+    AppSettings();
+    // Reads the INI file at `iniPath` (tests and tools).
+    explicit AppSettings(const QString &iniPath);
+
+    QString localSignInUserName() const;
+    QString localSignInPassword() const;
+    QString uninstallConfirmPassword() const;
+    QString fallbackPhoneNumber() const;
+    QString fallbackPassword() const;
+    QString internetProbeHost() const;
+    QString defaultAppHost() const;
+    QString defaultDatabasePassword() const;
+    QString defaultUpdateAccessToken() const;
+    // Scheme and host (and port) of the release repository, without a trailing slash.
+    QString releaseRepositoryBaseUrl() const;
+
+    // Keys as they appear in the settings file.
+    static constexpr const char *kLocalSignInUserName = "localSignInUserName";
+    static constexpr const char *kLocalSignInPassword = "localSignInPassword";
+    static constexpr const char *kUninstallConfirmPassword = "uninstallConfirmPassword";
+    static constexpr const char *kFallbackPhoneNumber = "fallbackPhoneNumber";
+    static constexpr const char *kFallbackPassword = "fallbackPassword";
+    static constexpr const char *kInternetProbeHost = "internetProbeHost";
+    static constexpr const char *kDefaultAppHost = "defaultAppHost";
+    static constexpr const char *kDefaultDatabasePassword = "defaultDatabasePassword";
+    static constexpr const char *kDefaultUpdateAccessToken = "defaultUpdateAccessToken";
+    static constexpr const char *kReleaseRepositoryBaseUrl = "releaseRepositoryBaseUrl";
+
+private:
+    QString value(const char *key, const QString &fallback) const;
+
+    QString m_iniPath; // empty: the standard location
+};

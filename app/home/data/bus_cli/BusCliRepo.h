@@ -1,0 +1,92 @@
+#pragma once
+
+#include "bindings/AppBindings.h"
+#include "common/PathStyle.h"
+#include "home/data/bus_cli/CommandLine.h"
+#include "home/data/bus_cli/PublicTomlServiceConfig.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+struct AppPortConfigModel;
+struct DefaultAppInfo;
+
+// Result map of start, re-initialisation and update operations; keys
+// "success", "action", "message", "port", "error", "newBasedCmd", "hasUpdate".
+using ResultMap = QVariantMap;
+
+// Everything the program does to the local stack, as command lines of the tool
+// and of `sc` run one at a time through the shared runner. Progress and outcome
+// go to the operation log list. Instances are cheap and hold no state besides
+// the program-wide objects they were given.
+class BusCliRepo
+{
+public:
+    explicit BusCliRepo(const AppBindings &bindings = AppBindings::instance(),
+                        PathStyle pathStyle = nativePathStyle());
+
+    // --- Command runner ---------------------------------------------------
+    // "{basedCmd}\tamso_cli.exe" (separator of the path style) as a command to
+    // which arguments are added.
+    CommandLine tool(const QString &basedCmd) const;
+    QString toolPath(const QString &basedCmd) const;
+    // Runs one command; completes on exit code 0 with empty standard error,
+    // throws TextFailure("Excuted {command} catch error: {text}") otherwise.
+    QCoro::Task<> excuteCLICmd(CommandLine command);
+    static QString _cliCommandLogSummary(const QString &command);
+    QCoro::Task<bool> checkWindowsServiceExists(QString name);
+    QCoro::Task<bool> isWindowsServiceRunning();
+
+    // --- Stack configuration file ------------------------------------------
+    // Path text of public.toml for `basedCmd`, as read and logged.
+    QString publicTomlPath(const QString &basedCmd) const;
+    // Throws PublicTomlIllDefinedException.
+    PublicTomlServiceConfig readPublicTomlServiceConfig(const QString &basedCmd);
+    // {"postgresPort", "uplinkPort", "downlinkPort"}; throws like the above.
+    QMap<QString, int> readPortsFromPublicToml(const QString &basedCmd);
+    static std::optional<QString> dnsHostFromAppUrl(const QString &appUrl);
+
+    // --- Service status and lifecycle ----------------------------------------
+    QCoro::Task<QString> checkServiceStatus(QString service, QString basedCmd);
+    QCoro::Task<bool> isServiceRunning(QString service, QString basedCmd);
+    QCoro::Task<bool> arePostgresAndMosquittoRunning(QString basedCmd);
+    QCoro::Task<bool> checkLocalUpDownlink(int port);
+    QCoro::Task<ResultMap> startPostgres(QString basedCmd);
+    QCoro::Task<ResultMap> startMosquitto(QString basedCmd);
+    QCoro::Task<ResultMap> startTamsoCore(QString basedCmd);
+    QCoro::Task<> stopPostgres(QString basedCmd);
+    QCoro::Task<> stopMosquitto(QString basedCmd);
+    QCoro::Task<> stopTamsoCore(QString basedCmd);
+    QCoro::Task<> homeScreenStartPostgres(QString basedCmd, std::function<void()> onReinitializing);
+    QCoro::Task<> homeScreenStartMosquitto(QString basedCmd);
+    QCoro::Task<> homeScreenStartTamsoCore(QString basedCmd);
+
+    // --- Bus Windows services -------------------------------------------------
+    QCoro::Task<> startServiceWithFallback(QString basedCmd);
+    QCoro::Task<> stopServiceWithFallback(QString basedCmd);
+    QCoro::Task<> ensureTamsoBusServiceHealthy(QString basedCmd);
+    QCoro::Task<> startCli(QString basedCmd);
+    QCoro::Task<> disableCli(QString basedCmd);
+    QCoro::Task<> uninstallServiceWithFallback(QString basedCmd);
+
+    // --- Service configuration ------------------------------------------------
+    QCoro::Task<AppPortConfigModel> seedAppPortConfigFromToml(QString basedCmd);
+    QCoro::Task<bool> trySkipServicePortsWhenRunning(QString basedCmd);
+    QCoro::Task<> applyConfiguredServicePortsFromStorage();
+    QCoro::Task<> _writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration);
+    QCoro::Task<int> _findFirstFreePortFrom();
+    QCoro::Task<> applyTamsoCoreDnsAndMaskPort(QString basedCmd, int maskPort, QString dns);
+    QCoro::Task<DefaultAppInfo> initializeDefaultAppInfo();
+
+private:
+    void log(const QString &line) const;
+
+    AppBindings m_bindings;
+    PathStyle m_pathStyle;
+};

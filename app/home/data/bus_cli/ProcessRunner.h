@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/AppException.h"
+#include "home/data/bus_cli/CommandLine.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <optional>
+
+struct ProcessResult
+{
+    int exitCode = 0;
+    QString standardOutput;
+    QString standardError;
+};
+
+// A waited-for run that did not end with exit code 0, or that could not start.
+class ProcessRunFailure : public AppException
+{
+public:
+    ProcessRunFailure(QString description, std::optional<ProcessResult> result);
+
+    // "{command line}, exitCode {code}, workingDirectory: {dir}" or
+    // "{command line}, error: {system error}, workingDirectory: {dir}".
+    const QString &description() const { return m_description; }
+    // Outputs and exit code; empty when the program could not be started.
+    const std::optional<ProcessResult> &result() const { return m_result; }
+    // The description inside the runner's failure marker.
+    QString text() const override;
+
+private:
+    QString m_description;
+    std::optional<ProcessResult> m_result;
+};
+
+// The shared runner of waited-for commands. Runs are served one at a time, in
+// the order they were requested, across the whole process; there is no time
+// limit. Each command and its outputs are echoed to the console.
+class ProcessRunner
+{
+public:
+    static ProcessRunner &shell();
+
+    // Runs `command` once every earlier request has ended. Yields the result on
+    // exit code 0; throws ProcessRunFailure otherwise.
+    QCoro::Task<ProcessResult> run(CommandLine command);
+
+private:
+    ProcessRunner() = default;
+    struct Queue;
+};
