@@ -1,0 +1,25 @@
+#include "home/data/bus_cli/BusCliRepo.h"
+
+#include "common/AppLog.h"
+
+BusCliRepo::BusCliRepo(const AppBindings &bindings, PathStyle pathStyle)
+    : m_bindings(bindings)
+    , m_pathStyle(pathStyle)
+{
+}
+
+QString BusCliRepo::toolPath(const QString &basedCmd) const
+{
+    return joinPath(basedCmd, QStringLiteral("tamso_cli.exe"), m_pathStyle);
+}
+
+CommandLine BusCliRepo::tool(const QString &basedCmd) const
+{
+    return CommandLine(toolPath(basedCmd));
+}
+
+void BusCliRepo::log(const QString &line) const
+{
+    if (m_bindings.appLog)
+        m_bindings.appLog->append(line);
+}
