@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMap>
-#include <QRegularExpression>
 #include <QTcpServer>
 
 using testbed::BusServiceState;
