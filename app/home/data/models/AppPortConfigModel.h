@@ -18,10 +18,10 @@ struct AppPortConfigModel
     // Fields to replace in copyWith(); an empty one keeps the current value.
     struct Changes
     {
-        std::optional<QString> dns;
-        std::optional<int> uplinkPort;
-        std::optional<int> downlinkPort;
-        std::optional<int> postgresPort;
+        std::optional<QString> dns = std::nullopt;
+        std::optional<int> uplinkPort = std::nullopt;
+        std::optional<int> downlinkPort = std::nullopt;
+        std::optional<int> postgresPort = std::nullopt;
     };
 
     // Ports accept any JSON number, with a fraction cut off. Throws
