@@ -1,40 +1,25 @@
 #include "home/data/models/TamsoCliModel.h"
 
-#include "home/data/models/JsonFields.h"
-
-#include <QStringList>
-
-using namespace JsonFields;
+#include "home/data/models/CliRecordFields.h"
 
 TamsoCliModel TamsoCliModel::fromJson(const nlohmann::ordered_json &json)
 {
-    requireObject(json, "TamsoCliModel");
+    JsonFields::requireObject(json, "TamsoCliModel");
     TamsoCliModel cli;
-    cli.version = readText(json, "version");
-    cli.userId = readText(json, "user_id");
-    cli.isInit = readBool(json, "is_init");
-    cli.autoEnable = readBool(json, "auto_enable");
-    cli.installationDir = readText(json, "installation_dir");
-    cli.basedCmd = readText(json, "basedCmd");
+    CliRecordFields::read(json, cli);
     return cli;
 }
 
 nlohmann::ordered_json TamsoCliModel::toJson() const
 {
     nlohmann::ordered_json json;
-    json["version"] = JsonFields::toJson(version);
-    json["user_id"] = JsonFields::toJson(userId);
-    json["is_init"] = isInit;
-    json["auto_enable"] = autoEnable;
-    json["installation_dir"] = JsonFields::toJson(installationDir);
-    json["basedCmd"] = JsonFields::toJson(basedCmd);
+    CliRecordFields::write(*this, json);
     return json;
 }
 
 QString TamsoCliModel::toString() const
 {
-    const QStringList fields{version, userId, toText(isInit), toText(autoEnable), installationDir, basedCmd};
-    return fields.join(QStringLiteral(", ")) + QStringLiteral(", ");
+    return CliRecordFields::texts(*this).join(QStringLiteral(", ")) + QStringLiteral(", ");
 }
 
 size_t qHash(const TamsoCliModel &cli, size_t seed)

@@ -1,8 +1,6 @@
 #include "home/data/models/TamsoCoreModel.h"
 
-#include "home/data/models/JsonFields.h"
-
-#include <QStringList>
+#include "home/data/models/CliRecordFields.h"
 
 using namespace JsonFields;
 
@@ -10,12 +8,7 @@ TamsoCoreModel TamsoCoreModel::fromJson(const nlohmann::ordered_json &json)
 {
     requireObject(json, "TamsoCoreModel");
     TamsoCoreModel core;
-    core.version = readText(json, "version");
-    core.userId = readText(json, "user_id");
-    core.isInit = readBool(json, "is_init");
-    core.autoEnable = readBool(json, "auto_enable");
-    core.installationDir = readText(json, "installation_dir");
-    core.basedCmd = readText(json, "basedCmd");
+    CliRecordFields::read(json, core);
     core.dbUsername = readText(json, "dbUsername");
     core.dbPassword = readText(json, "dbPassword");
     core.dbName = readText(json, "dbName");
@@ -34,12 +27,7 @@ TamsoCoreModel TamsoCoreModel::fromJson(const nlohmann::ordered_json &json)
 nlohmann::ordered_json TamsoCoreModel::toJson() const
 {
     nlohmann::ordered_json json;
-    json["version"] = JsonFields::toJson(version);
-    json["user_id"] = JsonFields::toJson(userId);
-    json["is_init"] = isInit;
-    json["auto_enable"] = autoEnable;
-    json["installation_dir"] = JsonFields::toJson(installationDir);
-    json["basedCmd"] = JsonFields::toJson(basedCmd);
+    CliRecordFields::write(*this, json);
     json["dbUsername"] = JsonFields::toJson(dbUsername);
     json["dbPassword"] = JsonFields::toJson(dbPassword);
     json["dbName"] = JsonFields::toJson(dbName);
@@ -57,22 +45,9 @@ nlohmann::ordered_json TamsoCoreModel::toJson() const
 
 QString TamsoCoreModel::toString() const
 {
-    const QStringList fields{version,
-                             userId,
-                             toText(isInit),
-                             toText(autoEnable),
-                             installationDir,
-                             basedCmd,
-                             dbUsername,
-                             dbName,
-                             dbHost,
-                             dbStorage,
-                             dbPort.toString(),
-                             mqttPort.toString(),
-                             maskMqttPort.toString(),
-                             mqttHost,
-                             otaUrl,
-                             appUrl};
+    QStringList fields = CliRecordFields::texts(*this);
+    fields << dbUsername << dbName << dbHost << dbStorage << dbPort.toString() << mqttPort.toString()
+           << maskMqttPort.toString() << mqttHost << otaUrl << appUrl;
     return fields.join(QStringLiteral(", ")) + QStringLiteral(", ");
 }
 
