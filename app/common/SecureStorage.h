@@ -25,7 +25,7 @@ class SecretStore;
 // store.
 class SecureStorage
 {
-  public:
+public:
     // Raw text results: key -> value, std::nullopt where nothing is stored.
     using TextMap = QMap<QString, std::optional<QString>>;
 
@@ -66,7 +66,7 @@ class SecureStorage
     QCoro::Task<ResState<AppPortConfigModel>> loadAppPortConfig();
     QCoro::Task<ResState<DnsPortConfigModel>> loadDnsPortConfig();
 
-  private:
+private:
     ResState<TextMap> saveText(const QString &key, const QString &value, const QString &messagePrefix);
     ResState<TextMap> readText(const QString &key, const QString &messagePrefix);
     ResState<QVariantMap> saveRecord(const char *key, const nlohmann::ordered_json &json);

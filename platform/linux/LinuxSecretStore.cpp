@@ -44,7 +44,7 @@ void ensureSodium()
 
 class FileDescriptor
 {
-  public:
+public:
     explicit FileDescriptor(int fd)
         : m_fd(fd)
     {}
@@ -65,7 +65,7 @@ class FileDescriptor
         return result;
     }
 
-  private:
+private:
     int m_fd;
 };
 
@@ -162,7 +162,7 @@ std::optional<std::vector<unsigned char>> fromBase64(const std::string &text)
 // The store key, wiped from memory when no longer needed.
 class LinuxSecretStore::Key
 {
-  public:
+public:
     explicit Key(const unsigned char *bytes) { std::memcpy(m_bytes.data(), bytes, m_bytes.size()); }
     ~Key() { sodium_memzero(m_bytes.data(), m_bytes.size()); }
     Key(const Key &other)
@@ -172,7 +172,7 @@ class LinuxSecretStore::Key
 
     const unsigned char *data() const { return m_bytes.data(); }
 
-  private:
+private:
     std::array<unsigned char, crypto_secretbox_KEYBYTES> m_bytes{};
 };
 

@@ -16,7 +16,7 @@ namespace platform {
 // content intact. Error texts never hold a value or the key.
 class LinuxSecretStore : public SecretStore
 {
-  public:
+public:
     explicit LinuxSecretStore(std::string storeFolder);
 
     std::optional<std::string> read(const std::string &key) override;
@@ -26,7 +26,7 @@ class LinuxSecretStore : public SecretStore
     static constexpr const char *kKeyFileName = "secrets.key";
     static constexpr const char *kStoreFileName = "secrets.json";
 
-  private:
+private:
     using Entries = std::map<std::string, std::string>; // key -> base64(nonce || ciphertext)
 
     class Key;

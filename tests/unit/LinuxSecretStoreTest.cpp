@@ -17,7 +17,7 @@ using platform::LinuxSecretStore;
 
 class LinuxSecretStoreTest : public ::testing::Test
 {
-  protected:
+protected:
     QString folder() const { return m_dir.filePath(QStringLiteral("data/TamsoDozi")); }
     QString file(const char *name) const { return folder() + QLatin1Char('/') + QLatin1String(name); }
     LinuxSecretStore makeStore() const { return LinuxSecretStore(folder().toStdString()); }

@@ -23,7 +23,7 @@ using TextMap = SecureStorage::TextMap;
 // A store whose operations fail with a chosen text.
 class FakeSecretStore : public platform::SecretStore
 {
-  public:
+public:
     std::optional<std::string> read(const std::string &key) override
     {
         if (readError)
@@ -171,7 +171,7 @@ TEST(SecureStorageMessagesTest, LoadDataClearsAStoreThatCannotBeDecrypted)
 
 class SecureStorageTest : public ::testing::Test
 {
-  protected:
+protected:
     QString folder() const { return m_dir.filePath(QStringLiteral("TamsoDozi")); }
 
     QTemporaryDir m_dir;

@@ -11,7 +11,7 @@
 // records in place and store them through SecureStorage.
 class AppInfor
 {
-  public:
+public:
     std::optional<UserModel> userInfor;
     std::optional<TamsoCliModel> cliInfor;
     std::optional<TamsoCoreModel> coreInfor;

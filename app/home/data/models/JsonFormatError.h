@@ -9,13 +9,13 @@
 // passwords and tokens).
 class JsonFormatError : public AppException
 {
-  public:
+public:
     JsonFormatError(QString key, QString reason);
 
     const QString &key() const { return m_key; }
     QString text() const override;
 
-  private:
+private:
     QString m_key;
     QString m_reason;
 };

@@ -13,7 +13,7 @@
 // and written again compare equal to themselves.
 class JsonNumber
 {
-  public:
+public:
     JsonNumber() = default; // the integer 0
     JsonNumber(int value)
         : m_value(std::int64_t{value})
@@ -40,7 +40,7 @@ class JsonNumber
     friend bool operator==(const JsonNumber &, const JsonNumber &) = default;
     size_t hash(size_t seed) const;
 
-  private:
+private:
     // Unsigned only for integers above the signed range.
     std::variant<std::int64_t, std::uint64_t, double> m_value{std::int64_t{0}};
 };
