@@ -8,7 +8,8 @@ const char *AppException::what() const noexcept
 
 TextFailure::TextFailure(QString text)
     : m_text(std::move(text))
-{}
+{
+}
 
 QString exceptionText(const std::exception &error)
 {

@@ -2,7 +2,8 @@
 
 AppLog::AppLog(QObject *parent)
     : QObject(parent)
-{}
+{
+}
 
 void AppLog::append(const QString &line)
 {
