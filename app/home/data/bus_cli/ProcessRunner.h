@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/AppException.h"
+#include "common/TurnQueue.h"
 #include "home/data/bus_cli/CommandLine.h"
 
 #include <qcoro/qcorotask.h>
@@ -19,7 +20,7 @@ struct ProcessResult
 // A waited-for run that did not end with exit code 0, or that could not start.
 class ProcessRunFailure : public AppException
 {
-public:
+  public:
     ProcessRunFailure(QString description, std::optional<ProcessResult> result);
 
     // "{command line}, exitCode {code}, workingDirectory: {dir}" or
@@ -27,10 +28,11 @@ public:
     const QString &description() const { return m_description; }
     // Outputs and exit code; empty when the program could not be started.
     const std::optional<ProcessResult> &result() const { return m_result; }
-    // The description inside the runner's failure marker.
+    // The description inside the runner's failure marker:
+    // "ShellException({description})".
     QString text() const override;
 
-private:
+  private:
     QString m_description;
     std::optional<ProcessResult> m_result;
 };
@@ -40,14 +42,19 @@ private:
 // limit. Each command and its outputs are echoed to the console.
 class ProcessRunner
 {
-public:
+  public:
     static ProcessRunner &shell();
 
-    // Runs `command` once every earlier request has ended. Yields the result on
-    // exit code 0; throws ProcessRunFailure otherwise.
+    // Runs `command` once every earlier request has ended, in the program's
+    // current directory and environment, without a command interpreter.
+    // Yields the result on exit code 0; throws ProcessRunFailure otherwise.
     QCoro::Task<ProcessResult> run(CommandLine command);
 
-private:
+    ProcessRunner(const ProcessRunner &) = delete;
+    ProcessRunner &operator=(const ProcessRunner &) = delete;
+
+  private:
     ProcessRunner() = default;
-    struct Queue;
+
+    TurnQueue m_queue;
 };
