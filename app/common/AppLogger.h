@@ -17,7 +17,7 @@ class KnownFolders;
 // Failures never reach the caller; they become console lines.
 class AppLogger
 {
-  public:
+public:
     AppLogger() = delete;
 
     // Sets the file path and creates the file when missing.

@@ -23,7 +23,7 @@ constexpr qint64 kMaxMessageBytes = 64;
 class ActivationExchange : public QObject
 {
     Q_OBJECT
-  public:
+public:
     ActivationExchange(QString name, std::chrono::milliseconds timeout)
         : m_name(std::move(name))
     {
@@ -47,10 +47,10 @@ class ActivationExchange : public QObject
         });
     }
 
-  signals:
+signals:
     void finished(const QString &error);
 
-  private:
+private:
     void readReply()
     {
         if (m_socket.canReadLine())

@@ -20,7 +20,7 @@ QString activationServerName(const QString &lockFilePath);
 class ActivationListener : public QObject
 {
     Q_OBJECT
-  public:
+public:
     explicit ActivationListener(QObject *parent = nullptr);
 
     // Starts listening under `name`, replacing a listener left behind by an
@@ -29,12 +29,12 @@ class ActivationListener : public QObject
     void listen(const QString &name);
     bool isListening() const { return m_server.isListening(); }
 
-  signals:
+signals:
     // Emitted for every request; the window must be shown by the receiver
     // before control returns, as the answer follows at once.
     void activationRequested();
 
-  private:
+private:
     void serve();
 
     QLocalServer m_server;

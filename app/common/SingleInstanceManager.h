@@ -21,7 +21,7 @@ class KnownFolders;
 class SingleInstanceManager : public QObject
 {
     Q_OBJECT
-  public:
+public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     struct Options
@@ -54,7 +54,7 @@ class SingleInstanceManager : public QObject
     // A lock older than this many whole seconds is stale.
     static constexpr qint64 kStaleAgeSeconds = 30;
 
-  private:
+private:
     std::chrono::system_clock::time_point now() const;
     void touchLock();
 

@@ -11,7 +11,7 @@ class RunAtLogon;
 // rights. A cheap value over two program-wide platform facilities.
 class StartupRegistration
 {
-  public:
+public:
     // The installed platform services' facilities.
     StartupRegistration();
     // Not owned; both must outlive every call.
@@ -26,7 +26,7 @@ class StartupRegistration
     // registered; logs what it found or did.
     QCoro::Task<> registerAtLogon() const;
 
-  private:
+private:
     platform::RunAtLogon *m_runAtLogon;
     platform::ProcessInfo *m_processInfo;
 };

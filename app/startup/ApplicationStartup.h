@@ -19,7 +19,7 @@ class SingleInstanceManager;
 class ApplicationStartup : public QObject
 {
     Q_OBJECT
-  public:
+public:
     // Not owned; all must outlive this object.
     ApplicationStartup(SingleInstanceManager &instanceManager, ApiService &apiService, StartupRegistration registration,
                        QObject *parent = nullptr);
@@ -32,11 +32,11 @@ class ApplicationStartup : public QObject
     // How long a refused start waits for the running instance to answer.
     void setActivationTimeout(std::chrono::milliseconds timeout) { m_activationTimeout = timeout; }
 
-  signals:
+signals:
     // A later start asked this instance to bring its window to the front.
     void activationRequested();
 
-  private:
+private:
     QCoro::Task<> bringRunningInstanceToFront();
     void listenForActivation();
 

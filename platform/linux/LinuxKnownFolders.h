@@ -8,7 +8,7 @@ namespace platform {
 // missing, so a fresh account can start; the other two are only named.
 class LinuxKnownFolders : public KnownFolders
 {
-  public:
+public:
     // The XDG documents folder, `$HOME/Documents` when none is configured.
     std::string documentsFolder() override;
     // `<XDG cache home>/TamsoDozi`.

@@ -7,7 +7,7 @@ namespace platform {
 // The running program as Linux reports it; the version is the build's own.
 class LinuxProcessInfo : public ProcessInfo
 {
-  public:
+public:
     // The target of /proc/self/exe. Throws std::runtime_error when unreadable.
     std::string executablePath() override;
     std::string productVersion() override;

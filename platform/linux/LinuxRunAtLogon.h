@@ -9,7 +9,7 @@ namespace platform {
 // effective user id 0.
 class LinuxRunAtLogon : public RunAtLogon
 {
-  public:
+public:
     bool isRunningAsAdmin() override;
     // True when the entry exists and has a non-empty Exec key.
     bool isRegistered() override;

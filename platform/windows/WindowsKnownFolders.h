@@ -7,7 +7,7 @@ namespace platform {
 // The shell's known folders of the current user.
 class WindowsKnownFolders : public KnownFolders
 {
-  public:
+public:
     // FOLDERID_Documents, created when missing.
     std::string documentsFolder() override;
     // FOLDERID_LocalAppData\TamsoDozi.

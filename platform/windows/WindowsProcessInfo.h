@@ -7,7 +7,7 @@ namespace platform {
 // The running program as Windows reports it.
 class WindowsProcessInfo : public ProcessInfo
 {
-  public:
+public:
     // GetModuleFileNameW of the process image. Throws std::runtime_error on failure.
     std::string executablePath() override;
     // ProductVersion of the executable's version resource (the fixed version
@@ -16,7 +16,7 @@ class WindowsProcessInfo : public ProcessInfo
     std::string productVersion() override;
     std::int64_t processId() override;
 
-  private:
+private:
     static std::wstring executablePathWide();
 };
 

@@ -16,7 +16,7 @@ const wchar_t *const kValueName = L"TamsoDozi";
 // Closes the key when it goes out of scope.
 class RegistryKey
 {
-  public:
+public:
     RegistryKey() = default;
     RegistryKey(const RegistryKey &) = delete;
     RegistryKey &operator=(const RegistryKey &) = delete;
@@ -28,7 +28,7 @@ class RegistryKey
     HKEY *out() { return &m_key; }
     HKEY get() const { return m_key; }
 
-  private:
+private:
     HKEY m_key = nullptr;
 };
 

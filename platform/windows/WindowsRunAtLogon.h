@@ -8,7 +8,7 @@ namespace platform {
 // probe opens the machine-wide Run key with all access rights.
 class WindowsRunAtLogon : public RunAtLogon
 {
-  public:
+public:
     bool isRunningAsAdmin() override;
     bool isRegistered() override;
     void registerExecutable(const std::string &executablePath) override;

@@ -20,7 +20,7 @@ const wchar_t *const kPendingSuffix = L".tmp";
 // Closes the handle when it goes out of scope.
 class FileHandle
 {
-  public:
+public:
     explicit FileHandle(HANDLE handle)
         : m_handle(handle)
     {}
@@ -34,14 +34,14 @@ class FileHandle
     bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return m_handle; }
 
-  private:
+private:
     HANDLE m_handle;
 };
 
 // A DPAPI output blob, released (and wiped when it held plain text) on scope exit.
 class ProtectedBlob
 {
-  public:
+public:
     explicit ProtectedBlob(bool wipe)
         : m_wipe(wipe)
     {}
@@ -57,7 +57,7 @@ class ProtectedBlob
     }
     DATA_BLOB blob{0, nullptr};
 
-  private:
+private:
     bool m_wipe;
 };
 

@@ -11,7 +11,7 @@ namespace platform {
 // hexadecimal, so any key gives a safe name.
 class WindowsSecretStore : public SecretStore
 {
-  public:
+public:
     explicit WindowsSecretStore(std::string storeFolder);
 
     std::optional<std::string> read(const std::string &key) override;
@@ -19,7 +19,7 @@ class WindowsSecretStore : public SecretStore
     void write(const std::string &key, const std::string &value) override;
     void deleteAll() override;
 
-  private:
+private:
     std::wstring valuePath(const std::string &key) const;
 
     std::wstring m_folder;

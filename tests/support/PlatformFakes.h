@@ -20,7 +20,7 @@ namespace test_support {
 // Every folder under one root; the Documents folder is `root` itself.
 class FolderKnownFolders : public platform::KnownFolders
 {
-  public:
+public:
     explicit FolderKnownFolders(QString root)
         : m_root(std::move(root))
     {}
@@ -28,14 +28,14 @@ class FolderKnownFolders : public platform::KnownFolders
     std::string applicationCacheFolder() override { return (m_root + QStringLiteral("/cache")).toStdString(); }
     std::string applicationSupportFolder() override { return (m_root + QStringLiteral("/support")).toStdString(); }
 
-  private:
+private:
     QString m_root;
 };
 
 // A user whose folders cannot be obtained.
 class UnavailableKnownFolders : public platform::KnownFolders
 {
-  public:
+public:
     static constexpr const char *kReason = "Documents folder not available";
     std::string documentsFolder() override { throw std::runtime_error(kReason); }
     std::string applicationCacheFolder() override { throw std::runtime_error(kReason); }
@@ -44,7 +44,7 @@ class UnavailableKnownFolders : public platform::KnownFolders
 
 class FakeRunAtLogon : public platform::RunAtLogon
 {
-  public:
+public:
     bool admin = false;
     std::optional<std::string> registeredPath;
     std::optional<std::string> registerFailure; // thrown by registerExecutable when set
@@ -61,7 +61,7 @@ class FakeRunAtLogon : public platform::RunAtLogon
 
 class FakeProcessInfo : public platform::ProcessInfo
 {
-  public:
+public:
     std::string path = "/opt/tamso/tamso_dozi";
     std::string executablePath() override { return path; }
     std::string productVersion() override { return "1.2.3"; }
@@ -71,7 +71,7 @@ class FakeProcessInfo : public platform::ProcessInfo
 // Sets environment variables for the life of the object, then restores them.
 class ScopedEnvironment
 {
-  public:
+public:
     ScopedEnvironment() = default;
     ScopedEnvironment(const ScopedEnvironment &) = delete;
     ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
@@ -80,7 +80,7 @@ class ScopedEnvironment
     void set(const char *name, const QString &value);
     void unset(const char *name);
 
-  private:
+private:
     void remember(const char *name);
 
     QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;

@@ -1,6 +1,6 @@
 #include "common/AppLogger.h"
 #include "common/LocalTimestamp.h"
-#include "support/PlatformFakes.h"
+#include "support/LogFileFixture.h"
 #include "support/TaskTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 
 #include <functional>
 
-using test_support::FolderKnownFolders;
 using test_support::runTask;
 
 namespace {
@@ -24,24 +23,12 @@ std::string capturedConsole(const std::function<void()> &action)
     return testing::internal::GetCapturedStdout();
 }
 
-class AppLoggerTest : public ::testing::Test
+class AppLoggerTest : public test_support::LogFileFixture
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(documents.isValid());
-        AppLogger::reset();
-        AppLogger::setKnownFolders(&folders);
-    }
-    void TearDown() override
-    {
-        AppLogger::setKnownFolders(nullptr);
-        AppLogger::reset();
-    }
-    QString logPath() const { return documents.path() + QStringLiteral("/tamso_dozi.log"); }
-
-    QTemporaryDir documents;
-    FolderKnownFolders folders{documents.path()};
+protected:
+    AppLoggerTest()
+        : LogFileFixture(false)
+    {}
 };
 
 TEST(LocalTimestampTest, HasMillisecondsAndMicrosecondsOnlyWhenNotZero)

@@ -2,7 +2,7 @@
 #include "common/AppLogger.h"
 #include "common/SingleInstanceManager.h"
 #include "home/data/services/ApiService.h"
-#include "support/PlatformFakes.h"
+#include "support/LogFileFixture.h"
 #include "support/TaskTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -36,24 +36,13 @@ struct StartUnderTest
     ApplicationStartup startup;
 };
 
-class ApplicationStartupTest : public ::testing::Test
+class ApplicationStartupTest : public test_support::LogFileFixture
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(documents.isValid());
-        AppLogger::reset();
-        AppLogger::setKnownFolders(&folders);
-    }
-    void TearDown() override
-    {
-        AppLogger::setKnownFolders(nullptr);
-        AppLogger::reset();
-    }
-    QString logPath() const { return documents.path() + QStringLiteral("/tamso_dozi.log"); }
+protected:
+    ApplicationStartupTest()
+        : LogFileFixture(false)
+    {}
 
-    QTemporaryDir documents;
-    test_support::FolderKnownFolders folders{documents.path()};
     test_support::FakeRunAtLogon runAtLogon;
     test_support::FakeProcessInfo processInfo;
 };

@@ -23,7 +23,7 @@ namespace {
 
 class LinuxPlatformTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());

@@ -17,7 +17,7 @@ namespace {
 // Starts the real program for a user whose home is a temporary folder.
 class ProgramStartEndToEndTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());

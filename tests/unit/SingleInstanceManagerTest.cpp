@@ -1,6 +1,6 @@
 #include "common/SingleInstanceManager.h"
 #include "common/AppLogger.h"
-#include "support/PlatformFakes.h"
+#include "support/LogFileFixture.h"
 #include "support/TaskTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +11,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using test_support::FolderKnownFolders;
 using test_support::runTask;
 
 namespace {
 
 using namespace std::chrono;
 
-class SingleInstanceManagerTest : public ::testing::Test
+class SingleInstanceManagerTest : public test_support::LogFileFixture
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(documents.isValid());
-        AppLogger::reset();
-        AppLogger::setKnownFolders(&folders);
-        runTask(AppLogger::initialize());
-    }
-    void TearDown() override
-    {
-        AppLogger::setKnownFolders(nullptr);
-        AppLogger::reset();
-    }
-
+protected:
     SingleInstanceManager::Options options(milliseconds keepAlive = seconds(10))
     {
         SingleInstanceManager::Options result;
@@ -43,11 +29,6 @@ class SingleInstanceManagerTest : public ::testing::Test
         return result;
     }
     QString lockPath() const { return documents.path() + QStringLiteral("/tamso_dozi.lock"); }
-    QStringList loggedMessages() const
-    {
-        return test_support::logMessages(
-            test_support::readLogFile(documents.path() + QStringLiteral("/tamso_dozi.log")));
-    }
     void writeLock(const QByteArray &content, milliseconds age)
     {
         QFile lock(lockPath());
@@ -66,8 +47,6 @@ class SingleInstanceManagerTest : public ::testing::Test
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir documents;
-    FolderKnownFolders folders{documents.path()};
     system_clock::time_point now = system_clock::now();
 };
 
@@ -101,7 +80,7 @@ TEST_F(SingleInstanceManagerTest, OnlyALockOlderThanThirtyWholeSecondsIsTakenOve
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.age.count());
-        QFile::remove(documents.path() + QStringLiteral("/tamso_dozi.log"));
+        QFile::remove(logPath());
         writeLock("2020-01-01T00:00:00.000", c.age);
 
         SingleInstanceManager manager(options());

@@ -1,6 +1,6 @@
 #include "common/StartupRegistration.h"
 #include "common/AppLogger.h"
-#include "support/PlatformFakes.h"
+#include "support/LogFileFixture.h"
 #include "support/TaskTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +11,9 @@ using test_support::runTask;
 
 namespace {
 
-class StartupRegistrationTest : public ::testing::Test
+class StartupRegistrationTest : public test_support::LogFileFixture
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(documents.isValid());
-        AppLogger::reset();
-        AppLogger::setKnownFolders(&folders);
-        runTask(AppLogger::initialize());
-    }
-    void TearDown() override
-    {
-        AppLogger::setKnownFolders(nullptr);
-        AppLogger::reset();
-    }
-    QStringList loggedMessages() const
-    {
-        return test_support::logMessages(
-            test_support::readLogFile(documents.path() + QStringLiteral("/tamso_dozi.log")));
-    }
-
-    QTemporaryDir documents;
-    test_support::FolderKnownFolders folders{documents.path()};
+protected:
     test_support::FakeRunAtLogon runAtLogon;
     test_support::FakeProcessInfo processInfo;
 };
@@ -90,7 +70,7 @@ TEST_F(StartupRegistrationTest, RegistersOnlyWithAdministratorRightsAndOnlyWhenM
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::resize(documents.path() + QStringLiteral("/tamso_dozi.log"), 0);
+        QFile::resize(logPath(), 0);
         runAtLogon.admin = c.admin;
         runAtLogon.registeredPath = c.existing;
         runAtLogon.registerFailure = c.failure;

@@ -23,17 +23,18 @@ using CounterStates = std::variant<Idle, Loaded>;
 
 class CounterHolder : public StateHolder<CounterStates>
 {
-  public:
+public:
     CounterHolder()
-        : StateHolder(QStringLiteral("CounterHolder"), Idle{})
-    {}
+        : StateHolder(QStringLiteral("CounterHolder"), Idle {})
+    {
+    }
     using StateHolder::publish;
     using StateHolder::reportError;
 };
 
 class RecordingObserver : public StateChangeObserver
 {
-  public:
+public:
     void onChange(const QString &type, const QString &current, const QString &next) override
     {
         lines << changeLine(type, current, next);
@@ -44,7 +45,7 @@ class RecordingObserver : public StateChangeObserver
 
 class StateHolderTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override { StateChangeObserver::install(&observer); }
     void TearDown() override { StateChangeObserver::install(nullptr); }
     RecordingObserver observer;
@@ -56,26 +57,24 @@ TEST_F(StateHolderTest, PublishesChangesOnceAndReportsThemToTheObserver)
     int emitted = 0;
     QObject::connect(&holder, &StateHolderBase::stateChanged, [&] { ++emitted; });
 
-    holder.publish(Loaded{3});
-    holder.publish(Loaded{3}); // equal to the current state: ignored
-    holder.publish(Idle{});
+    holder.publish(Loaded {3});
+    holder.publish(Loaded {3}); // equal to the current state: ignored
+    holder.publish(Idle {});
 
     EXPECT_EQ(emitted, 2);
     EXPECT_TRUE(holder.is<Idle>());
     ASSERT_EQ(observer.lines.size(), 2);
-    EXPECT_EQ(
-        observer.lines[0],
-        QStringLiteral("onChange -- CounterHolder, Change { currentState: Idle(), nextState: Loaded(count: 3) }"));
-    EXPECT_EQ(
-        observer.lines[1],
-        QStringLiteral("onChange -- CounterHolder, Change { currentState: Loaded(count: 3), nextState: Idle() }"));
+    EXPECT_EQ(observer.lines[0],
+              QStringLiteral("onChange -- CounterHolder, Change { currentState: Idle(), nextState: Loaded(count: 3) }"));
+    EXPECT_EQ(observer.lines[1],
+              QStringLiteral("onChange -- CounterHolder, Change { currentState: Loaded(count: 3), nextState: Idle() }"));
 }
 
 TEST_F(StateHolderTest, ReportsErrorsToTheObserver)
 {
     CounterHolder holder;
     holder.reportError(QStringLiteral("boom"));
-    EXPECT_EQ(observer.lines, QStringList{QStringLiteral("onError -- CounterHolder, boom")});
+    EXPECT_EQ(observer.lines, QStringList {QStringLiteral("onError -- CounterHolder, boom")});
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // The program uses the one process-wide instance; tests may build their own.
 class ApiService
 {
-  public:
+public:
     ApiService() = default;
     ApiService(const ApiService &) = delete;
     ApiService &operator=(const ApiService &) = delete;
@@ -25,6 +25,6 @@ class ApiService
     static constexpr const char *kTamsoCliVersion = "0.5.5";
     static constexpr const char *kTamsoCoreVersion = "1.1.1";
 
-  private:
+private:
     bool m_initialized = false;
 };
