@@ -10,32 +10,16 @@
 namespace {
 
 using test_support::containsInOrder;
+using test_support::failingCommand;
 using test_support::failureText;
 using test_support::freeLocalPort;
 using test_support::HeldPort;
 using test_support::runTask;
+using test_support::scCall;
+using test_support::toolCall;
 
 const QString bus = QStringLiteral("TamsoBUS");
 const QString broker = QStringLiteral("TamsoBROKER");
-
-QString toolCall(const QString &arguments)
-{
-    return QStringLiteral("tamso_cli.exe ") + arguments;
-}
-
-QString scCall(const QString &arguments)
-{
-    return QStringLiteral("sc ") + arguments;
-}
-
-SimulatedFault failingCommand(const QStringList &args)
-{
-    SimulatedFault fault;
-    fault.argsPrefix = args;
-    fault.exitCode = 3;
-    fault.standardError = QStringLiteral("boom\n");
-    return fault;
-}
 
 class BusCliRepoBusServicesTest : public test_support::StackTestFixture
 {
@@ -55,16 +39,6 @@ protected:
     QString commandFailurePrefix(const QString &arguments) const
     {
         return QStringLiteral("Excuted %1 %2 catch error: ").arg(stack.toolPath(), arguments);
-    }
-    // Free ports for the three services, stored as the port configuration.
-    AppPortConfigModel storeFreePorts()
-    {
-        AppPortConfigModel config;
-        config.postgresPort = freeLocalPort();
-        config.uplinkPort = freeLocalPort();
-        config.downlinkPort = freeLocalPort();
-        storePortConfig(config);
-        return config;
     }
 };
 
