@@ -357,7 +357,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Tamso Core started successfully",
                   {"Unknown Tamso Core status: unknown, checking port availability...\n",
                    "Downlink port {port} is free, attempting to start...\n"},
-                  "running"}));
+                  "running"}),
+    [](const ::testing::TestParamInfo<StartCase> &paramInfo) {
+        return (QString::fromLatin1(paramInfo.param.service).remove(QLatin1Char('-')) + QLatin1Char('_') +
+                QString::fromLatin1(paramInfo.param.status))
+            .toStdString();
+    });
 
 TEST_F(BusCliRepoServiceStatusTest, OccupiedPortStopsTheStartWhereThePortIsChecked)
 {
