@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The external endpoint, stored under "dns_port_config".
+struct DnsPortConfigModel
+{
+    std::optional<QString> dns;  // host name only: no scheme, no path
+    std::optional<int> uplink;   // the external data (MQTT) port
+    std::optional<int> downlink; // kept and written back unchanged by the DNS and port screen
+
+    // Ports must be JSON integers (1883.0 is rejected). Throws JsonFormatError
+    // on a value of the wrong JSON type.
+    static DnsPortConfigModel fromJson(const nlohmann::ordered_json &json);
+    nlohmann::ordered_json toJson() const;
+    // "dns: …, uplink: …, downlink: …", "null" when empty.
+    QString toString() const;
+
+    friend bool operator==(const DnsPortConfigModel &, const DnsPortConfigModel &) = default;
+};
+
+size_t qHash(const DnsPortConfigModel &config, size_t seed = 0);
