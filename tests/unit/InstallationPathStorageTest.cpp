@@ -1,0 +1,382 @@
+#include "common/InstallationPathStorage.h"
+#include "bindings/AppBindings.h"
+#include "common/DirectoryStatus.h"
+#include "common/FileSystemFailure.h"
+#include "platform/PlatformServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+using Storage = InstallationPathStorage;
+
+class FakeProcessInfo : public platform::ProcessInfo
+{
+  public:
+    std::string executable;
+    std::string executablePath() override { return executable; }
+    std::string productVersion() override { return "1.0.0"; }
+    std::int64_t processId() override { return 4242; }
+};
+
+class FakeKnownFolders : public platform::KnownFolders
+{
+  public:
+    std::optional<std::string> supportFolder;
+    std::string documentsFolder() override { return "/nowhere/documents"; }
+    std::string applicationCacheFolder() override { return "/nowhere/cache"; }
+    std::string applicationSupportFolder() override
+    {
+        if (!supportFolder)
+            throw std::runtime_error("no support folder");
+        return *supportFolder;
+    }
+};
+
+// Installs platform services with the fakes for the test's lifetime.
+class FakePlatformTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        auto processInfo = std::make_unique<FakeProcessInfo>();
+        auto knownFolders = std::make_unique<FakeKnownFolders>();
+        m_processInfo = processInfo.get();
+        m_knownFolders = knownFolders.get();
+        m_services.processInfo = std::move(processInfo);
+        m_services.knownFolders = std::move(knownFolders);
+        m_previousBindings = AppBindings::instance();
+        AppBindings bindings = m_previousBindings;
+        bindings.platform = &m_services;
+        AppBindings::install(bindings);
+    }
+    void TearDown() override { AppBindings::install(m_previousBindings); }
+
+    platform::PlatformServices m_services;
+    FakeProcessInfo *m_processInfo = nullptr;
+    FakeKnownFolders *m_knownFolders = nullptr;
+    AppBindings m_previousBindings;
+};
+
+TEST(InstallationPathStorageTextTest, NormalizeInBothStyles)
+{
+    const struct
+    {
+        PathStyle style;
+        QString path;
+        QString normalized;
+    } cases[] = {
+        {PathStyle::Windows, "D:/stack/", "D:\\stack"},
+        {PathStyle::Windows, "C:\\", "C:\\"},
+        {PathStyle::Windows, "C:\\\\", "C:\\"},
+        {PathStyle::Windows, "c:/", "c:\\"},
+        {PathStyle::Windows, "\\", "\\"},
+        {PathStyle::Windows, "/", "\\"},
+        {PathStyle::Windows, "  D:\\My Stack\\\\  ", "D:\\My Stack"},
+        {PathStyle::Windows, "\\\\server\\share\\", "\\\\server\\share"},
+        {PathStyle::Windows, "   ", ""},
+        {PathStyle::Posix, "/opt/stack/", "/opt/stack"},
+        {PathStyle::Posix, " /opt/my stack// ", "/opt/my stack"},
+        {PathStyle::Posix, "/", "/"},
+        {PathStyle::Posix, "//", "/"},
+        {PathStyle::Posix, "/opt/odd\\name\\", "/opt/odd\\name\\"},
+        {PathStyle::Posix, "", ""},
+    };
+    for (const auto &testCase : cases)
+        EXPECT_EQ(Storage::normalize(testCase.path, testCase.style), testCase.normalized)
+            << testCase.path.toStdString();
+}
+
+TEST(InstallationPathStorageTextTest, SamePathInBothStyles)
+{
+    const struct
+    {
+        PathStyle style;
+        QString a;
+        QString b;
+        bool same;
+    } cases[] = {
+        {PathStyle::Windows, "D:\\Stack", "d:/stack/", true},
+        {PathStyle::Windows, "C:\\", "c:/", true},
+        {PathStyle::Windows, "C:\\\\", "C:\\", true},
+        {PathStyle::Windows, "D:\\stack", "D:\\stack2", false},
+        {PathStyle::Windows, "", "   ", true},
+        {PathStyle::Posix, "/opt/stack/", " /opt/stack", true},
+        // POSIX file systems tell letter case apart.
+        {PathStyle::Posix, "/opt/Stack", "/opt/stack", false},
+        {PathStyle::Posix, "/opt/a\\b", "/opt/a/b", false},
+    };
+    for (const auto &testCase : cases)
+        EXPECT_EQ(Storage::isSamePath(testCase.a, testCase.b, testCase.style), testCase.same)
+            << testCase.a.toStdString() << " vs " << testCase.b.toStdString();
+}
+
+TEST(InstallationPathStorageTextTest, MarkerPathNeverDoublesARootSeparator)
+{
+    EXPECT_EQ(Storage::_markerPath("C:\\", PathStyle::Windows), "C:\\tamso_gui_install.dat");
+    EXPECT_EQ(Storage::_markerPath("C:\\\\", PathStyle::Windows), "C:\\tamso_gui_install.dat");
+    EXPECT_EQ(Storage::_markerPath("D:/stack/", PathStyle::Windows), "D:\\stack\\tamso_gui_install.dat");
+    EXPECT_EQ(Storage::_markerPath("/", PathStyle::Posix), "/tamso_gui_install.dat");
+    EXPECT_EQ(Storage::_markerPath("/opt/stack/", PathStyle::Posix), "/opt/stack/tamso_gui_install.dat");
+}
+
+TEST(DirectoryStatusTest, TextForm)
+{
+    EXPECT_EQ(toString(DirectoryStatus::doesNotExist), "DirectoryStatus.doesNotExist");
+    EXPECT_EQ(toString(DirectoryStatus::existsEmpty), "DirectoryStatus.existsEmpty");
+    EXPECT_EQ(toString(DirectoryStatus::existsNotEmpty), "DirectoryStatus.existsNotEmpty");
+}
+
+class PointerFileTextTest : public FakePlatformTest
+{};
+
+TEST_F(PointerFileTextTest, PointerLocationsInWindowsStyle)
+{
+    m_processInfo->executable = "C:\\Program Files\\TamsoDozi\\tamso_dozi.exe";
+    m_knownFolders->supportFolder = "C:\\Users\\op\\AppData\\Roaming\\TamsoDozi";
+    EXPECT_EQ(Storage::_localPointerFile(PathStyle::Windows),
+              "C:\\Program Files\\TamsoDozi\\tamso_gui\\tamso_gui_install_path.txt");
+    EXPECT_EQ(Storage::_legacyPointerFile(PathStyle::Windows),
+              "C:\\Users\\op\\AppData\\Roaming\\TamsoDozi\\tamso_gui_install_path.txt");
+
+    m_processInfo->executable = "C:\\tamso_dozi.exe";
+    EXPECT_EQ(Storage::_localPointerFile(PathStyle::Windows), "C:\\tamso_gui\\tamso_gui_install_path.txt");
+
+    m_knownFolders->supportFolder.reset();
+    EXPECT_EQ(Storage::_legacyPointerFile(PathStyle::Windows), std::nullopt);
+}
+
+// Real files, POSIX style, everything inside one temporary folder.
+class InstallationPathStorageFileTest : public FakePlatformTest
+{
+  protected:
+    void SetUp() override
+    {
+        FakePlatformTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(path("app")));
+        m_processInfo->executable = path("app/tamso_dozi").toStdString();
+        m_knownFolders->supportFolder = path("support").toStdString();
+    }
+
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString localPointer() const { return path("app/tamso_gui/tamso_gui_install_path.txt"); }
+    QString legacyPointer() const { return path("support/tamso_gui_install_path.txt"); }
+
+    static void writeText(const QString &file, const QByteArray &content)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    }
+    static std::optional<QByteArray> readText(const QString &file)
+    {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return in.readAll();
+    }
+    QString makeFolder(const QString &relative) const
+    {
+        EXPECT_TRUE(QDir().mkpath(path(relative)));
+        return path(relative);
+    }
+    void putTool(const QString &folder) const { writeText(folder + "/tamso-bus-cli/tamso_cli.exe", "#!/bin/sh\n"); }
+    void writeMarker(const QString &folder, const QByteArray &content) const
+    {
+        writeText(folder + "/tamso_gui_install.dat", content);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(InstallationPathStorageFileTest, SaveCreatesFolderMarkerAndPointer)
+{
+    const QString folder = path("deep/new stack");
+    Storage::save(folder + "/ ", PathStyle::Posix);
+
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(readText(folder + "/tamso_gui_install.dat"), folder.toUtf8().toBase64());
+    EXPECT_EQ(readText(localPointer()), folder.toUtf8());
+    EXPECT_TRUE(Storage::isMarkerValid(folder, PathStyle::Posix));
+    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), folder);
+}
+
+TEST_F(InstallationPathStorageFileTest, SaveFailsWhenTheFolderCannotBeCreated)
+{
+    writeText(path("occupied"), "a file, not a folder");
+    try {
+        Storage::save(path("occupied/stack"), PathStyle::Posix);
+        FAIL() << "saved";
+    } catch (const FileSystemFailure &failure) {
+        EXPECT_EQ(failure.operation(), "Creation");
+        EXPECT_EQ(failure.path(), path("occupied/stack"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(localPointer()));
+}
+
+TEST_F(InstallationPathStorageFileTest, MarkerValidity)
+{
+    const QString folder = makeFolder("stack");
+    const QString nonUtf8 = QByteArray("\xff\xfe").toBase64();
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> marker;
+        bool valid;
+    } cases[] = {
+        {"no marker", std::nullopt, false},
+        {"own path", folder.toUtf8().toBase64(), true},
+        {"own path with separator, padded by blanks", " \n" + (folder + "/").toUtf8().toBase64() + "\n", true},
+        {"moved from another folder", path("elsewhere").toUtf8().toBase64(), false},
+        {"other letter case", folder.toUpper().toUtf8().toBase64(), false},
+        {"not Base64", "%%% not base64 %%%", false},
+        {"not UTF-8", nonUtf8.toUtf8(), false},
+        {"empty", "", false},
+    };
+    for (const auto &testCase : cases) {
+        QFile::remove(folder + "/tamso_gui_install.dat");
+        if (testCase.marker)
+            writeMarker(folder, *testCase.marker);
+        EXPECT_EQ(Storage::isMarkerValid(folder, PathStyle::Posix), testCase.valid) << testCase.name;
+    }
+    EXPECT_FALSE(Storage::isMarkerValid("  ", PathStyle::Posix));
+}
+
+TEST_F(InstallationPathStorageFileTest, KnownInstallThroughMarkerToolOrPointer)
+{
+    const QString marked = makeFolder("marked");
+    writeMarker(marked, marked.toUtf8().toBase64());
+    const QString withTool = makeFolder("with tool");
+    putTool(withTool);
+    const QString pointed = makeFolder("pointed");
+    writeText(localPointer(), pointed.toUtf8() + "/");
+    const QString plain = makeFolder("plain");
+
+    EXPECT_TRUE(Storage::isKnownInstall(marked + "/", PathStyle::Posix));
+    EXPECT_TRUE(Storage::isKnownInstall(withTool, PathStyle::Posix));
+    EXPECT_TRUE(Storage::isCliPresent(withTool, PathStyle::Posix));
+    EXPECT_TRUE(Storage::isKnownInstall(pointed, PathStyle::Posix));
+    EXPECT_FALSE(Storage::isKnownInstall(plain, PathStyle::Posix));
+    EXPECT_FALSE(Storage::isKnownInstall(path("missing"), PathStyle::Posix));
+    EXPECT_FALSE(Storage::isKnownInstall("", PathStyle::Posix));
+}
+
+TEST_F(InstallationPathStorageFileTest, MovedFolderIsNotKnownAnyMore)
+{
+    const QString original = path("original");
+    Storage::save(original, PathStyle::Posix);
+    const QString moved = path("moved");
+    ASSERT_TRUE(QDir().rename(original, moved));
+
+    EXPECT_FALSE(Storage::isMarkerValid(moved, PathStyle::Posix));
+    EXPECT_FALSE(Storage::isKnownInstall(moved, PathStyle::Posix));
+    EXPECT_EQ(Storage::loadValidDirectory(moved, PathStyle::Posix), std::nullopt);
+    // The rejected marker is left as it was.
+    EXPECT_EQ(readText(moved + "/tamso_gui_install.dat"), original.toUtf8().toBase64());
+}
+
+TEST_F(InstallationPathStorageFileTest, StoredFolderGoneButPointerValid)
+{
+    const QString pointed = makeFolder("pointed");
+    writeMarker(pointed, pointed.toUtf8().toBase64());
+    writeText(localPointer(), "  " + pointed.toUtf8() + "//  ");
+
+    EXPECT_EQ(Storage::loadValidDirectory(path("gone"), PathStyle::Posix), pointed);
+    EXPECT_EQ(readText(localPointer()), pointed.toUtf8());
+}
+
+TEST_F(InstallationPathStorageFileTest, ToolWithoutMarkerIsAcceptedAndMarked)
+{
+    const QString folder = makeFolder("stack");
+    putTool(folder);
+
+    EXPECT_EQ(Storage::loadValidDirectory(folder + "/", PathStyle::Posix), folder);
+    EXPECT_EQ(readText(folder + "/tamso_gui_install.dat"), folder.toUtf8().toBase64());
+    EXPECT_EQ(readText(localPointer()), folder.toUtf8());
+}
+
+TEST_F(InstallationPathStorageFileTest, RecordedFolderComesBeforeThePointer)
+{
+    const QString recorded = makeFolder("recorded");
+    putTool(recorded);
+    const QString pointed = makeFolder("pointed");
+    writeMarker(pointed, pointed.toUtf8().toBase64());
+    writeText(localPointer(), pointed.toUtf8());
+
+    EXPECT_EQ(Storage::loadValidDirectory(recorded, PathStyle::Posix), recorded);
+    EXPECT_EQ(readText(localPointer()), recorded.toUtf8());
+}
+
+TEST_F(InstallationPathStorageFileTest, NothingValidYieldsNothing)
+{
+    const QString plain = makeFolder("plain");
+    EXPECT_EQ(Storage::loadValidDirectory(std::nullopt, PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::loadValidDirectory(QString("   "), PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::loadValidDirectory(plain, PathStyle::Posix), std::nullopt);
+    writeText(localPointer(), plain.toUtf8());
+    EXPECT_EQ(Storage::loadValidDirectory(path("gone"), PathStyle::Posix), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(plain + "/tamso_gui_install.dat"));
+}
+
+TEST_F(InstallationPathStorageFileTest, LegacyPointerIsCopiedToTheLocalLocation)
+{
+    const QString folder = makeFolder("legacy stack");
+    putTool(folder);
+    writeText(legacyPointer(), folder.toUtf8() + "/");
+
+    EXPECT_EQ(Storage::loadValidDirectory(std::nullopt, PathStyle::Posix), folder);
+    EXPECT_EQ(readText(localPointer()), folder.toUtf8());
+    EXPECT_EQ(readText(legacyPointer()), folder.toUtf8() + "/");
+}
+
+TEST_F(InstallationPathStorageFileTest, PointerReading)
+{
+    const QString local = path("local");
+    const QString legacy = path("legacy");
+
+    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), std::nullopt);
+
+    // A blank local pointer does not hide the legacy one.
+    writeText(localPointer(), "  \n");
+    writeText(legacyPointer(), legacy.toUtf8());
+    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), legacy);
+    EXPECT_EQ(readText(localPointer()), legacy.toUtf8());
+
+    writeText(localPointer(), local.toUtf8());
+    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), local);
+
+    // Without a support folder only the local pointer counts.
+    QFile::remove(localPointer());
+    m_knownFolders->supportFolder.reset();
+    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), std::nullopt);
+
+    // An unreadable local pointer makes the pointer absent.
+    writeText(localPointer(), "\xff\xfe");
+    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), std::nullopt);
+}
+
+TEST_F(InstallationPathStorageFileTest, ExistenceTestFailurePropagates)
+{
+    // A name longer than any file system allows cannot even be looked up.
+    const QString unreachable = path(QString(300, QLatin1Char('x')));
+    for (auto *call : {+[](const QString &folder) { (void)Storage::loadValidDirectory(folder, PathStyle::Posix); },
+                       +[](const QString &folder) { (void)Storage::isKnownInstall(folder, PathStyle::Posix); }}) {
+        try {
+            call(unreachable);
+            ADD_FAILURE() << "no failure";
+        } catch (const FileSystemFailure &failure) {
+            EXPECT_TRUE(failure.text().startsWith("Exists failed, path = '" + unreachable + "' ("))
+                << failure.text().toStdString();
+        }
+    }
+}
+
+} // namespace
