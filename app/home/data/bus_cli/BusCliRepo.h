@@ -87,6 +87,13 @@ public:
 private:
     void log(const QString &line) const;
 
+    // --- Service configuration helpers ------------------------------------------
+    // The range `_findFirstFreePortFrom` searches, in order.
+    static constexpr int kFreePortSearchFirst = 40000;
+    static constexpr int kFreePortSearchLast = 65535;
+    // "{tool} modify --name {service} --field {field} --value", the value to be added.
+    CommandLine modifyCommand(const QString &basedCmd, const QString &service, const QString &field) const;
+
     AppBindings m_bindings;
     PathStyle m_pathStyle;
 };
