@@ -1,11 +1,78 @@
 #include "module_entry.h"
 
+#include "bindings/AppBindings.h"
+#include "common/AppException.h"
+#include "common/AppLog.h"
+#include "common/AppSettings.h"
+#include "common/Console.h"
+#include "common/SingleInstanceManager.h"
+#include "common/StartupRegistration.h"
+#include "home/data/services/ApiService.h"
+#include "home/presentation/MainWindowSetup.h"
+#include "platform/PlatformServices.h"
+#include "startup/ApplicationStartup.h"
+
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// The objects that exist once for the process. Created at start and kept
+// until the process ends.
+struct ProgramObjects
+{
+    AppLog appLog;
+    AppSettings settings;
+    std::unique_ptr<platform::PlatformServices> platform = platform::createPlatformServices();
+    // AppInfor and SecureStorage: created and bound here when they land.
+};
+
+void installProgramObjects()
+{
+    static auto *objects = new ProgramObjects();
+    AppBindings bindings;
+    bindings.appLog = &objects->appLog;
+    bindings.settings = &objects->settings;
+    bindings.platform = objects->platform.get();
+    AppBindings::install(bindings);
+}
+
+QCoro::Task<> startApplication(QPointer<QMainWindow> window)
+{
+    try {
+        installProgramObjects();
+        auto *startup = new ApplicationStartup(SingleInstanceManager::instance(), ApiService::instance(),
+                                               StartupRegistration(), QCoreApplication::instance());
+        QObject::connect(startup, &ApplicationStartup::activationRequested, window, [window] {
+            if (window)
+                bringWindowToFront(window);
+        });
+
+        const bool firstInstance = co_await startup->run();
+        if (!firstInstance) {
+            // Another instance runs; its lock file stays as it is.
+            QCoreApplication::exit(0);
+            co_return;
+        }
+        if (window) {
+            applyMainWindowOptions(window);
+            bringWindowToFront(window);
+        }
+    } catch (const std::exception &error) {
+        Console::writeLine(QStringLiteral("Start-up failed: ") + exceptionText(error));
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
 
 void tamsoAppStart(QMainWindow *window)
 {
     // Start-up runs on the event loop so the host is already in exec() when it
     // decides anything, including a refused second instance.
-    QTimer::singleShot(0, window, [window] { window->show(); });
+    QTimer::singleShot(0, window, [window = QPointer<QMainWindow>(window)] { startApplication(window); });
 }

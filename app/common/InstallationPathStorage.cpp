@@ -3,6 +3,7 @@
 #include "bindings/AppBindings.h"
 #include "common/AppException.h"
 #include "common/FileSystemFailure.h"
+#include "home/data/models/AppInfor.h"
 #include "platform/PlatformServices.h"
 
 #include <QFile>
@@ -283,4 +284,12 @@ std::optional<QString> InstallationPathStorage::_readPointerFile(const QString &
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
+}
+
+std::optional<QString> InstallationPathStorage::loadValidDirectory(const AppInfor &appInfor, PathStyle style)
+{
+    std::optional<QString> recorded;
+    if (appInfor.cliInfor)
+        recorded = appInfor.cliInfor->installationDir;
+    return loadValidDirectory(recorded, style);
 }

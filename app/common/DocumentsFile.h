@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class KnownFolders;
+}
+
+// "{Documents folder}/{fileName}", with a forward slash on every system so
+// logged paths read the same. `folders` null means the installed platform
+// services' folders. Throws std::runtime_error when the folder is unavailable.
+QString documentsFilePath(platform::KnownFolders *folders, const QString &fileName);

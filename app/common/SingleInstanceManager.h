@@ -1,0 +1,64 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace platform {
+class KnownFolders;
+}
+
+// Refuses a second instance per user through the lock file `tamso_dozi.lock` in
+// the Documents folder. The owner keeps its lock live by touching the file's
+// modification time periodically, so only a lock left by an instance that
+// ended without clean-up grows older than 30 seconds and is then taken over.
+class SingleInstanceManager : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    struct Options
+    {
+        // Where the Documents folder comes from; null means the installed
+        // platform services. Not owned.
+        platform::KnownFolders *knownFolders = nullptr;
+        // "Now" for the age rule and the lock's content; null means the system clock.
+        Clock clock;
+        // How often the owner touches its lock.
+        std::chrono::milliseconds keepAlivePeriod{std::chrono::seconds(10)};
+    };
+
+    explicit SingleInstanceManager(QObject *parent = nullptr);
+    explicit SingleInstanceManager(Options options, QObject *parent = nullptr);
+
+    // The program-wide manager used by start-up and by the root shell's exit.
+    static SingleInstanceManager &instance();
+
+    // True when this process now owns the lock file.
+    QCoro::Task<bool> isFirstInstance();
+    // Stops the keep-alive and deletes the recorded lock file if it exists.
+    QCoro::Task<> cleanup();
+
+    // Set by isFirstInstance() once the path is built.
+    const std::optional<QString> &lockFilePath() const { return m_lockPath; }
+    bool isKeepingLockAlive() const { return m_keepAlive.isActive(); }
+
+    static constexpr const char *kLockFileName = "tamso_dozi.lock";
+    // A lock older than this many whole seconds is stale.
+    static constexpr qint64 kStaleAgeSeconds = 30;
+
+private:
+    std::chrono::system_clock::time_point now() const;
+    void touchLock();
+
+    Options m_options;
+    QTimer m_keepAlive;
+    std::optional<QString> m_lockPath;
+};

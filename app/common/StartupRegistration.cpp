@@ -1,0 +1,88 @@
+#include "common/StartupRegistration.h"
+
+#include "bindings/AppBindings.h"
+#include "common/AppLogger.h"
+#include "platform/PlatformServices.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kNeedsAdministrator = QStringLiteral("Ứng dụng cần quyền Administrator để thêm vào startup");
+
+platform::PlatformServices *installedPlatform()
+{
+    return AppBindings::instance().platform;
+}
+
+} // namespace
+
+StartupRegistration::StartupRegistration()
+    : m_runAtLogon(installedPlatform() ? installedPlatform()->runAtLogon.get() : nullptr)
+    , m_processInfo(installedPlatform() ? installedPlatform()->processInfo.get() : nullptr)
+{}
+
+StartupRegistration::StartupRegistration(platform::RunAtLogon *runAtLogon, platform::ProcessInfo *processInfo)
+    : m_runAtLogon(runAtLogon)
+    , m_processInfo(processInfo)
+{}
+
+bool StartupRegistration::isRunningAsAdmin() const
+{
+    try {
+        return m_runAtLogon && m_runAtLogon->isRunningAsAdmin();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool StartupRegistration::isAppInStartup() const
+{
+    try {
+        return m_runAtLogon && m_runAtLogon->isRegistered();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QCoro::Task<bool> StartupRegistration::enableStartup() const
+{
+    if (!isRunningAsAdmin()) {
+        co_await AppLogger::log(kNeedsAdministrator);
+        co_return false;
+    }
+    QString line;
+    bool registered = false;
+    try {
+        if (!m_runAtLogon || !m_processInfo)
+            throw std::runtime_error("The platform services are not installed");
+        const std::string path = m_processInfo->executablePath();
+        m_runAtLogon->registerExecutable(path);
+        line = QStringLiteral("App added to startup: ") + QString::fromStdString(path);
+        registered = true;
+    } catch (const std::exception &error) {
+        line = QStringLiteral("Error adding app to startup: ") + QString::fromUtf8(error.what());
+    }
+    co_await AppLogger::log(line);
+    co_return registered;
+}
+
+QCoro::Task<> StartupRegistration::registerAtLogon() const
+{
+    // A copy, so nothing of the caller's object is needed after a suspension.
+    const StartupRegistration self = *this;
+    if (!self.isRunningAsAdmin()) {
+        co_await AppLogger::log(kNeedsAdministrator);
+        co_return;
+    }
+    co_await AppLogger::log(QStringLiteral("Ứng dụng đang chạy với quyền Administrator"));
+    if (self.isAppInStartup()) {
+        co_await AppLogger::log(QStringLiteral("Ứng dụng đã có trong startup"));
+        co_return;
+    }
+    const bool added = co_await self.enableStartup();
+    co_await AppLogger::log(added ? QStringLiteral("Đã thêm ứng dụng vào startup thành công")
+                                  : QStringLiteral("Không thể thêm ứng dụng vào startup"));
+}

@@ -1,0 +1,73 @@
+#include "startup/ApplicationStartup.h"
+
+#include "common/AppException.h"
+#include "common/AppLogger.h"
+#include "common/Console.h"
+#include "common/SingleInstanceManager.h"
+#include "common/StateChangeObserver.h"
+#include "home/data/services/ApiService.h"
+
+ApplicationStartup::ApplicationStartup(SingleInstanceManager &instanceManager, ApiService &apiService,
+                                       StartupRegistration registration, QObject *parent)
+    : QObject(parent)
+    , m_instanceManager(instanceManager)
+    , m_apiService(apiService)
+    , m_registration(registration)
+{
+    connect(&m_activationListener, &ActivationListener::activationRequested, this,
+            &ApplicationStartup::activationRequested);
+}
+
+QCoro::Task<bool> ApplicationStartup::run()
+{
+    // State-change lines go to the console only.
+    StateChangeObserver::install(nullptr);
+
+    co_await AppLogger::initialize();
+    co_await AppLogger::log(QStringLiteral("=== TamsoDozi Application Started ==="));
+    const QString locationLine =
+        QStringLiteral("Log file location: ") + AppLogger::logFilePath().value_or(QStringLiteral("null"));
+    co_await AppLogger::log(locationLine);
+
+    m_apiService.initialize();
+    co_await AppLogger::log(QStringLiteral("ApiService initialized"));
+
+    const bool firstInstance = co_await m_instanceManager.isFirstInstance();
+    if (!firstInstance) {
+        co_await AppLogger::log(QStringLiteral("Another instance is already running. Exiting..."));
+        co_await bringRunningInstanceToFront();
+        co_return false;
+    }
+    listenForActivation();
+
+    co_await AppLogger::log(QStringLiteral("First instance - continuing with app startup"));
+    co_await m_registration.registerAtLogon();
+    co_return true;
+}
+
+QCoro::Task<> ApplicationStartup::bringRunningInstanceToFront()
+{
+    const std::optional<QString> lockPath = m_instanceManager.lockFilePath();
+    const std::chrono::milliseconds timeout = m_activationTimeout;
+    QString line = QStringLiteral("Existing window brought to front");
+    try {
+        if (!lockPath)
+            throw TextFailure(QStringLiteral("the running instance cannot be found without the Documents folder"));
+        const QString serverName = activationServerName(*lockPath);
+        co_await requestActivation(serverName, timeout);
+    } catch (const std::exception &error) {
+        line = QStringLiteral("Error showing existing window: ") + exceptionText(error);
+    }
+    co_await AppLogger::log(line);
+}
+
+void ApplicationStartup::listenForActivation()
+{
+    const std::optional<QString> lockPath = m_instanceManager.lockFilePath();
+    try {
+        m_activationListener.listen(activationServerName(lockPath.value_or(QString())));
+    } catch (const std::exception &error) {
+        // Only costs the bring-to-front of later starts; start-up goes on.
+        Console::writeLine(QStringLiteral("Cannot listen for activation requests: ") + exceptionText(error));
+    }
+}

@@ -1,0 +1,19 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include "platform/linux/LinuxKnownFolders.h"
+#include "platform/linux/LinuxProcessInfo.h"
+#include "platform/linux/LinuxRunAtLogon.h"
+
+namespace platform {
+
+std::unique_ptr<PlatformServices> createLinuxPlatformServices()
+{
+    auto services = std::make_unique<PlatformServices>();
+    services->knownFolders = std::make_unique<LinuxKnownFolders>();
+    services->processInfo = std::make_unique<LinuxProcessInfo>();
+    services->runAtLogon = std::make_unique<LinuxRunAtLogon>();
+    // secret store: wired in by the store's change
+    return services;
+}
+
+} // namespace platform

@@ -1,0 +1,205 @@
+#include "platform/windows/WindowsSecretStore.h"
+
+#include "platform/windows/WindowsText.h"
+
+#include <shlobj.h>
+#include <wincrypt.h>
+
+#include <limits>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+const wchar_t *const kValueSuffix = L".dat";
+const wchar_t *const kPendingSuffix = L".tmp";
+
+// Closes the handle when it goes out of scope.
+class FileHandle
+{
+public:
+    explicit FileHandle(HANDLE handle)
+        : m_handle(handle)
+    {}
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    ~FileHandle()
+    {
+        if (valid())
+            CloseHandle(m_handle);
+    }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// A DPAPI output blob, released (and wiped when it held plain text) on scope exit.
+class ProtectedBlob
+{
+public:
+    explicit ProtectedBlob(bool wipe)
+        : m_wipe(wipe)
+    {}
+    ProtectedBlob(const ProtectedBlob &) = delete;
+    ProtectedBlob &operator=(const ProtectedBlob &) = delete;
+    ~ProtectedBlob()
+    {
+        if (!blob.pbData)
+            return;
+        if (m_wipe)
+            SecureZeroMemory(blob.pbData, blob.cbData);
+        LocalFree(blob.pbData);
+    }
+    DATA_BLOB blob{0, nullptr};
+
+private:
+    bool m_wipe;
+};
+
+DATA_BLOB inputBlob(const std::string &bytes)
+{
+    if (bytes.size() > std::numeric_limits<DWORD>::max())
+        throw std::runtime_error("Value too large to store");
+    DATA_BLOB blob;
+    blob.cbData = static_cast<DWORD>(bytes.size());
+    blob.pbData = reinterpret_cast<BYTE *>(const_cast<char *>(bytes.data()));
+    return blob;
+}
+
+std::wstring hexName(const std::string &key)
+{
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring name;
+    for (const unsigned char byte : key) {
+        name += digits[byte >> 4];
+        name += digits[byte & 0x0f];
+    }
+    return name;
+}
+
+std::string readWholeFile(const std::wstring &path, bool &missing)
+{
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        if (missing)
+            return {};
+        throw std::runtime_error(systemErrorText("CreateFileW", error));
+    }
+    missing = false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size))
+        throw std::runtime_error(systemErrorText("GetFileSizeEx", GetLastError()));
+    if (size.QuadPart > std::numeric_limits<DWORD>::max())
+        throw std::runtime_error("Stored value too large");
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
+        throw std::runtime_error(systemErrorText("ReadFile", GetLastError()));
+    return bytes;
+}
+
+void writeWholeFile(const std::wstring &path, const BYTE *data, DWORD size)
+{
+    FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        throw std::runtime_error(systemErrorText("CreateFileW", GetLastError()));
+    DWORD written = 0;
+    if (size > 0 && (!WriteFile(file.get(), data, size, &written, nullptr) || written != size))
+        throw std::runtime_error(systemErrorText("WriteFile", GetLastError()));
+    if (!FlushFileBuffers(file.get()))
+        throw std::runtime_error(systemErrorText("FlushFileBuffers", GetLastError()));
+}
+
+void ensureFolder(const std::wstring &folder)
+{
+    const int result = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (result != ERROR_SUCCESS && result != ERROR_ALREADY_EXISTS && result != ERROR_FILE_EXISTS)
+        throw std::runtime_error(systemErrorText("SHCreateDirectoryExW", static_cast<DWORD>(result)));
+}
+
+} // namespace
+
+WindowsSecretStore::WindowsSecretStore(std::string storeFolder)
+    : m_folder(toWide(storeFolder))
+{}
+
+std::wstring WindowsSecretStore::valuePath(const std::string &key) const
+{
+    return m_folder + L"\\" + hexName(key) + kValueSuffix;
+}
+
+std::optional<std::string> WindowsSecretStore::read(const std::string &key)
+{
+    bool missing = false;
+    const std::string encrypted = readWholeFile(valuePath(key), missing);
+    if (missing)
+        return std::nullopt;
+
+    DATA_BLOB input = inputBlob(encrypted);
+    ProtectedBlob plain(true);
+    if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain.blob))
+        throw std::runtime_error("Cannot decrypt the stored value: " +
+                                 systemErrorText("CryptUnprotectData", GetLastError()));
+    return std::string(reinterpret_cast<const char *>(plain.blob.pbData), plain.blob.cbData);
+}
+
+void WindowsSecretStore::write(const std::string &key, const std::string &value)
+{
+    DATA_BLOB input = inputBlob(value);
+    ProtectedBlob encrypted(false);
+    if (!CryptProtectData(&input, L"TamsoDozi", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &encrypted.blob))
+        throw std::runtime_error(systemErrorText("CryptProtectData", GetLastError()));
+
+    ensureFolder(m_folder);
+    const std::wstring target = valuePath(key);
+    const std::wstring pending = target + kPendingSuffix;
+    writeWholeFile(pending, encrypted.blob.pbData, encrypted.blob.cbData);
+    if (!MoveFileExW(pending.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(pending.c_str());
+        throw std::runtime_error(systemErrorText("MoveFileExW", error));
+    }
+}
+
+void WindowsSecretStore::deleteAll()
+{
+    WIN32_FIND_DATAW entry;
+    const std::wstring pattern = m_folder + L"\\*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return;
+        throw std::runtime_error(systemErrorText("FindFirstFileW", error));
+    }
+    std::vector<std::wstring> files;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.emplace_back(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    const DWORD endError = GetLastError();
+    FindClose(search);
+    if (endError != ERROR_NO_MORE_FILES)
+        throw std::runtime_error(systemErrorText("FindNextFileW", endError));
+
+    for (const std::wstring &name : files) {
+        const std::wstring path = m_folder + L"\\" + name;
+        if (DeleteFileW(path.c_str()))
+            continue;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            throw std::runtime_error(systemErrorText("DeleteFileW", error));
+    }
+}
+
+} // namespace platform
