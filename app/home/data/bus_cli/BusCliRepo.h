@@ -87,6 +87,24 @@ public:
 private:
     void log(const QString &line) const;
 
+    // --- Service status and lifecycle: shared shapes -------------------------
+    // One stack service: its names, port and re-initialisation commands.
+    struct StackService;
+    QCoro::Task<int> resolveServicePort(StackService service, QString basedCmd);
+    QCoro::Task<ResultMap> startStackService(StackService service, QString basedCmd);
+    QCoro::Task<ResultMap> startCheckingPortFirst(StackService service, QString basedCmd, QString status, int port);
+    QCoro::Task<ResultMap> startCheckingPortBeforeStart(StackService service, QString basedCmd, QString status,
+                                                        int port);
+    QCoro::Task<> stopStackService(StackService service, QString basedCmd);
+    QCoro::Task<> homeScreenStartService(StackService service, QString basedCmd,
+                                         std::function<void()> onReinitializing);
+
+    // --- Bus Windows services: command lines ----------------------------------
+    // "{tool} --install-service {basedCmd}", the folder as one argument.
+    CommandLine installBusServicesCommand(const QString &basedCmd) const;
+    // "{tool} {option} true" ("--start-service", "--stop-service", "--uninstall-service").
+    CommandLine busServicesCommand(const QString &basedCmd, const QString &option) const;
+
     // --- Service configuration helpers ------------------------------------------
     // The range `_findFirstFreePortFrom` searches, in order.
     static constexpr int kFreePortSearchFirst = 40000;

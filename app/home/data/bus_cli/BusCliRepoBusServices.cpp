@@ -1,0 +1,179 @@
+// BusCliRepo: the bus Windows services TamsoBUS and TamsoBROKER (install,
+// start, stop, repair, remove) and the composite enable/disable of the stack.
+#include "home/data/bus_cli/BusCliRepo.h"
+
+#include "common/AppException.h"
+#include "home/data/bus_cli/ProcessRunner.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString busServiceName = QStringLiteral("TamsoBUS");
+const QString brokerServiceName = QStringLiteral("TamsoBROKER");
+
+// Throws the operator's text for a start operation that did not succeed: the
+// occupied-port text for "port_occupied", the operation's message otherwise.
+void requireStarted(const ResultMap &result, const QString &occupiedPortText)
+{
+    if (result.value(QStringLiteral("success")).toBool())
+        return;
+    if (result.value(QStringLiteral("action")).toString() == QStringLiteral("port_occupied"))
+        throw TextFailure(occupiedPortText.arg(result.value(QStringLiteral("port")).toInt()));
+    throw TextFailure(result.value(QStringLiteral("message")).toString());
+}
+
+CommandLine sc(const QString &verb, const QString &service)
+{
+    return CommandLine(QStringLiteral("sc")).arg(verb).quotedArg(service);
+}
+
+} // namespace
+
+CommandLine BusCliRepo::installBusServicesCommand(const QString &basedCmd) const
+{
+    return tool(basedCmd).arg(QStringLiteral("--install-service")).arg(basedCmd);
+}
+
+CommandLine BusCliRepo::busServicesCommand(const QString &basedCmd, const QString &option) const
+{
+    return tool(basedCmd).arg(option).arg(QStringLiteral("true"));
+}
+
+QCoro::Task<> BusCliRepo::startServiceWithFallback(QString basedCmd)
+{
+    log(QStringLiteral("Starting tamsobus with fallback...\n"));
+    QString failure;
+    try {
+        // Both questions are asked at once; their `sc` runs queue in this order.
+        QCoro::Task<bool> brokerQuestion = checkWindowsServiceExists(brokerServiceName);
+        QCoro::Task<bool> busQuestion = checkWindowsServiceExists(busServiceName);
+        const bool brokerExists = co_await std::move(brokerQuestion);
+        const bool busExists = co_await std::move(busQuestion);
+
+        const CommandLine start = busServicesCommand(basedCmd, QStringLiteral("--start-service"));
+        if (brokerExists && busExists) {
+            log(QStringLiteral("Service  exists, starting via Windows service...\n"));
+            QString startFailure;
+            try {
+                co_await excuteCLICmd(start);
+                co_return;
+            } catch (const std::exception &error) {
+                startFailure = exceptionText(error);
+            }
+            log(QStringLiteral("Error starting service 'TamsoCLI' via Windows service: %1\n").arg(startFailure));
+            throw TextFailure(QStringLiteral("Failed to start service 'TamsoCLI': ") + startFailure);
+        }
+        log(QStringLiteral("Service 'TamsoCLI' does not exist, installing via CLI...\n"));
+        co_await excuteCLICmd(installBusServicesCommand(basedCmd));
+        co_await excuteCLICmd(start);
+        co_return;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    log(QStringLiteral("Error in startServiceWithFallback for 'TamsoCLI': %1\n").arg(failure));
+    throw TextFailure(QStringLiteral("Failed to start service 'TamsoCLI': ") + failure);
+}
+
+QCoro::Task<> BusCliRepo::stopServiceWithFallback(QString basedCmd)
+{
+    log(QStringLiteral("Stopping tamsobus with fallback...\n"));
+    QString failure;
+    try {
+        co_await excuteCLICmd(busServicesCommand(basedCmd, QStringLiteral("--stop-service")));
+        co_return;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    log(QStringLiteral("Error in stopServiceWithFallback for 'TamsoCLI': %1\n").arg(failure));
+    throw TextFailure(QStringLiteral("Failed to stop service 'TamsoCLI': ") + failure);
+}
+
+QCoro::Task<> BusCliRepo::ensureTamsoBusServiceHealthy(QString basedCmd)
+{
+    QString failure;
+    try {
+        const bool busExists = co_await checkWindowsServiceExists(busServiceName);
+        if (!busExists) {
+            log(QStringLiteral("TamsoBUS does not exist, installing/starting...\n"));
+            co_await startServiceWithFallback(basedCmd);
+            co_return;
+        }
+        const bool busRunning = co_await isWindowsServiceRunning();
+        if (busRunning) {
+            log(QStringLiteral("TamsoBUS exists and is running.\n"));
+            co_return;
+        }
+        log(QStringLiteral("TamsoBUS exists but is not running. Reinstalling service...\n"));
+        co_await uninstallServiceWithFallback(basedCmd);
+        co_await excuteCLICmd(installBusServicesCommand(basedCmd));
+        co_await excuteCLICmd(busServicesCommand(basedCmd, QStringLiteral("--start-service")));
+        co_return;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    const QString text = QStringLiteral("ensureTamsoBusServiceHealthy failed: ") + failure;
+    log(text + QLatin1Char('\n'));
+    throw TextFailure(text);
+}
+
+QCoro::Task<> BusCliRepo::startCli(QString basedCmd)
+{
+    QString failure;
+    try {
+        co_await startServiceWithFallback(basedCmd);
+        // A re-initialised service counts as started; the next one follows.
+        requireStarted(co_await startPostgres(basedCmd),
+                       QStringLiteral("PostgreSQL port %1 is occupied. Please reconfigure."));
+        requireStarted(co_await startMosquitto(basedCmd),
+                       QStringLiteral("Data port %1 is occupied. Please reconfigure."));
+        requireStarted(co_await startTamsoCore(basedCmd),
+                       QStringLiteral("Tamso-core port %1 is occupied. Please reconfigure."));
+        co_return;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    const QString text = QStringLiteral("Enable CLI failed: ") + failure;
+    log(text + QLatin1Char('\n'));
+    throw TextFailure(text);
+}
+
+QCoro::Task<> BusCliRepo::disableCli(QString basedCmd)
+{
+    QString failure;
+    try {
+        co_await startServiceWithFallback(basedCmd);
+        co_await stopTamsoCore(basedCmd);
+        co_await stopPostgres(basedCmd);
+        co_await stopMosquitto(basedCmd);
+        co_await stopServiceWithFallback(basedCmd);
+        co_return;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    const QString text = QStringLiteral("Disable CLI failed: ") + failure;
+    log(text + QLatin1Char('\n'));
+    throw TextFailure(text);
+}
+
+QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd)
+{
+    log(QStringLiteral("Uninstalling tamsobus with fallback...\n"));
+    co_await excuteCLICmd(busServicesCommand(basedCmd, QStringLiteral("--uninstall-service")));
+
+    // Whatever the tool left behind is removed with `sc`; an already stopped or
+    // removed service fails here, which is only logged.
+    static const QStringList busServices{brokerServiceName, busServiceName};
+    for (const QString &name : busServices) {
+        QString failure;
+        try {
+            co_await ProcessRunner::shell().run(sc(QStringLiteral("stop"), name));
+            co_await ProcessRunner::shell().run(sc(QStringLiteral("delete"), name));
+            log(QStringLiteral("stop and delete %1 successful\n").arg(name));
+            continue;
+        } catch (const std::exception &error) {
+            failure = exceptionText(error);
+        }
+        log(QStringLiteral("stop and delete %1: %2\n").arg(name, failure));
+    }
+}

@@ -1,0 +1,358 @@
+// BusCliRepo: status of the three stack services, the local port check, and
+// starting and stopping them (with port checks, and in the short form of the
+// home dashboard).
+#include "home/data/bus_cli/BusCliRepo.h"
+
+#include "common/AppException.h"
+#include "common/SecureStorage.h"
+#include "home/data/bus_cli/ProcessRunner.h"
+#include "home/data/bus_cli/ServiceStartException.h"
+#include "home/data/models/AppInfor.h"
+#include "home/data/models/AppPortConfigModel.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString postgresName = QStringLiteral("postgres");
+const QString mosquittoName = QStringLiteral("mosquitto");
+const QString tamsoCoreName = QStringLiteral("tamso-core");
+// The core service version every re-initialisation installs.
+const QString coreServiceVersion = QStringLiteral("1.1.1");
+
+const QString running = QStringLiteral("running");
+const QString stopped = QStringLiteral("stopped");
+const QString initialized = QStringLiteral("initialized");
+const QString uninitialized = QStringLiteral("uninitialized");
+const QString unknownStatus = QStringLiteral("unknown");
+
+bool isStartable(const QString &status)
+{
+    return status == stopped || status == initialized;
+}
+
+ResultMap resultMap(bool success, const QString &action, const QString &message)
+{
+    return ResultMap{
+        {QStringLiteral("success"), success}, {QStringLiteral("action"), action}, {QStringLiteral("message"), message}};
+}
+
+ResultMap portOccupiedMap(const QString &message, int port)
+{
+    ResultMap map = resultMap(false, QStringLiteral("port_occupied"), message);
+    map.insert(QStringLiteral("port"), port);
+    return map;
+}
+
+} // namespace
+
+struct BusCliRepo::StackService
+{
+    QString name;      // "postgres", "mosquitto", "tamso-core"
+    QString label;     // "PostgreSQL", "Mosquitto", "Tamso Core"
+    QString portLabel; // "PostgreSQL port", "Uplink port", "Downlink port"
+    QString portKey;   // key of readPortsFromPublicToml
+    std::optional<int> AppPortConfigModel::*storedPort;
+    int defaultPort;
+    QStringList reinitializeArgs;      // of the start operation
+    QStringList shortReinitializeArgs; // of the home dashboard's short form
+
+    static StackService postgres()
+    {
+        return {postgresName,
+                QStringLiteral("PostgreSQL"),
+                QStringLiteral("PostgreSQL port"),
+                QStringLiteral("postgresPort"),
+                &AppPortConfigModel::postgresPort,
+                5550,
+                {QStringLiteral("--reinitialize"), postgresName},
+                {QStringLiteral("-r"), postgresName}};
+    }
+    static StackService mosquitto()
+    {
+        return {mosquittoName,
+                QStringLiteral("Mosquitto"),
+                QStringLiteral("Uplink port"),
+                QStringLiteral("uplinkPort"),
+                &AppPortConfigModel::uplinkPort,
+                2220,
+                {QStringLiteral("--reinitialize"), mosquittoName},
+                {QStringLiteral("-r"), mosquittoName}};
+    }
+    static StackService tamsoCore()
+    {
+        const QStringList reinit{QStringLiteral("reinit"), QStringLiteral("--name"), tamsoCoreName,
+                                 QStringLiteral("--version"), coreServiceVersion};
+        return {tamsoCoreName,
+                QStringLiteral("Tamso Core"),
+                QStringLiteral("Downlink port"),
+                QStringLiteral("downlinkPort"),
+                &AppPortConfigModel::downlinkPort,
+                12345,
+                reinit,
+                reinit};
+    }
+};
+
+// --- Status and port ---------------------------------------------------------
+
+QCoro::Task<QString> BusCliRepo::checkServiceStatus(QString service, QString basedCmd)
+{
+    log(QStringLiteral("Checking status of %1\n").arg(service));
+    QString failure;
+    try {
+        const CommandLine command = tool(basedCmd).arg(QStringLiteral("--status")).arg(service);
+        const ProcessResult result = co_await ProcessRunner::shell().run(command);
+        const QString status = result.standardOutput.trimmed().toLower();
+        log(QStringLiteral("%1 status: %2\n").arg(service, status));
+        co_return status;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    log(QStringLiteral("Error checking %1 status: %2\n").arg(service, failure));
+    co_return unknownStatus;
+}
+
+QCoro::Task<bool> BusCliRepo::isServiceRunning(QString service, QString basedCmd)
+{
+    co_return co_await checkServiceStatus(service, basedCmd) == running;
+}
+
+QCoro::Task<bool> BusCliRepo::arePostgresAndMosquittoRunning(QString basedCmd)
+{
+    if (basedCmd.trimmed().isEmpty())
+        co_return false;
+    const bool postgresRunning = co_await isServiceRunning(postgresName, basedCmd);
+    const bool mosquittoRunning = co_await isServiceRunning(mosquittoName, basedCmd);
+    co_return postgresRunning &&mosquittoRunning;
+}
+
+QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port)
+{
+    log(QStringLiteral("Checking if local port %1 is free...\n").arg(port));
+    QString failure;
+    try {
+        const AppInfor *appInfor = m_bindings.appInfor;
+        const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+        if (basedCmd.isEmpty()) {
+            log(QStringLiteral("CLI base command not found\n"));
+            throw TextFailure(QStringLiteral("CLI base command not found"));
+        }
+        const CommandLine command =
+            tool(basedCmd).arg(QStringLiteral("utils")).arg(QStringLiteral("--check-port")).arg(port);
+        const ProcessResult result = co_await ProcessRunner::shell().run(command);
+        const bool free = result.standardOutput.trimmed().toLower() == QStringLiteral("true");
+        log(free ? QStringLiteral("Port %1 is free\n").arg(port) : QStringLiteral("Port %1 is occupied\n").arg(port));
+        co_return free;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    const QString text = QStringLiteral("Error checking local port %1: %2").arg(port).arg(failure);
+    log(text + QLatin1Char('\n'));
+    throw TextFailure(text);
+}
+
+// The stored port configuration when it holds the port, then public.toml, then
+// the service's default.
+QCoro::Task<int> BusCliRepo::resolveServicePort(StackService service, QString basedCmd)
+{
+    if (m_bindings.secureStorage) {
+        const ResState<AppPortConfigModel> stored = co_await m_bindings.secureStorage->loadAppPortConfig();
+        if (stored.isSuccess() && stored.data()) {
+            if (const std::optional<int> port = (*stored.data()).*service.storedPort)
+                co_return *port;
+        }
+    }
+    try {
+        co_return readPortsFromPublicToml(basedCmd).value(service.portKey, service.defaultPort);
+    } catch (const PublicTomlIllDefinedException &) {
+        co_return service.defaultPort;
+    }
+}
+
+// --- Starts with port checks -----------------------------------------------------
+
+QCoro::Task<ResultMap> BusCliRepo::startPostgres(QString basedCmd)
+{
+    co_return co_await startStackService(StackService::postgres(), basedCmd);
+}
+
+QCoro::Task<ResultMap> BusCliRepo::startMosquitto(QString basedCmd)
+{
+    co_return co_await startStackService(StackService::mosquitto(), basedCmd);
+}
+
+QCoro::Task<ResultMap> BusCliRepo::startTamsoCore(QString basedCmd)
+{
+    co_return co_await startStackService(StackService::tamsoCore(), basedCmd);
+}
+
+QCoro::Task<ResultMap> BusCliRepo::startStackService(StackService service, QString basedCmd)
+{
+    log(QStringLiteral("Starting %1 service...\n").arg(service.label));
+    QString failure;
+    try {
+        const QString status = co_await checkServiceStatus(service.name, basedCmd);
+        const int port = co_await resolveServicePort(service, basedCmd);
+        // The database's port is checked whatever its status; the others only
+        // right before they are started.
+        if (service.name == postgresName)
+            co_return co_await startCheckingPortFirst(service, basedCmd, status, port);
+        co_return co_await startCheckingPortBeforeStart(service, basedCmd, status, port);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    const QString message = QStringLiteral("Failed to start %1: %2").arg(service.label, failure);
+    log(message + QLatin1Char('\n'));
+    co_return resultMap(false, QStringLiteral("error"), message);
+}
+
+QCoro::Task<ResultMap> BusCliRepo::startCheckingPortFirst(StackService service, QString basedCmd, QString status,
+                                                          int port)
+{
+    const bool portFree = co_await checkLocalUpDownlink(port);
+    // A running service holds its own port.
+    if (!portFree && status != running) {
+        const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel).arg(port);
+        log(message + QLatin1Char('\n'));
+        co_return portOccupiedMap(message, port);
+    }
+
+    const CommandLine start = tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name);
+    const ResultMap started =
+        resultMap(true, QStringLiteral("started"), QStringLiteral("%1 started successfully").arg(service.label));
+    if (status == uninitialized) {
+        log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
+        co_await excuteCLICmd(tool(basedCmd).args(service.reinitializeArgs));
+        co_await excuteCLICmd(start);
+        co_return resultMap(true, QStringLiteral("reinitialized"),
+                            QStringLiteral("%1 reinitialized successfully").arg(service.label));
+    }
+    if (isStartable(status)) {
+        log(QStringLiteral("%1 is stopped/initialized, starting...\n").arg(service.label));
+        co_await excuteCLICmd(start);
+        co_return started;
+    }
+    if (status == running) {
+        const QString message = QStringLiteral("%1 is already running").arg(service.label);
+        log(message + QLatin1Char('\n'));
+        co_return resultMap(true, QStringLiteral("already_running"), message);
+    }
+    log(QStringLiteral("Unknown %1 status: %2, attempting to start...\n").arg(service.label, status));
+    co_await excuteCLICmd(start);
+    co_return started;
+}
+
+QCoro::Task<ResultMap> BusCliRepo::startCheckingPortBeforeStart(StackService service, QString basedCmd, QString status,
+                                                                int port)
+{
+    if (status == uninitialized) {
+        log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
+        co_await excuteCLICmd(tool(basedCmd).args(service.reinitializeArgs));
+        co_return resultMap(true, QStringLiteral("reinitialized"),
+                            QStringLiteral("%1 reinitialized successfully").arg(service.label));
+    }
+    if (status == running) {
+        const QString message = QStringLiteral("%1 is already running").arg(service.label);
+        log(message + QLatin1Char('\n'));
+        co_return resultMap(true, QStringLiteral("already_running"), message);
+    }
+
+    const bool knownStatus = isStartable(status);
+    if (knownStatus)
+        log(QStringLiteral("%1 is stopped/initialized, checking port availability...\n").arg(service.label));
+    else
+        log(QStringLiteral("Unknown %1 status: %2, checking port availability...\n").arg(service.label, status));
+
+    if (!co_await checkLocalUpDownlink(port)) {
+        const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel).arg(port);
+        log(message + QLatin1Char('\n'));
+        co_return portOccupiedMap(message, port);
+    }
+    if (knownStatus)
+        log(QStringLiteral("%1 %2 is free, starting %3...\n").arg(service.portLabel).arg(port).arg(service.name));
+    else
+        log(QStringLiteral("%1 %2 is free, attempting to start...\n").arg(service.portLabel).arg(port));
+    co_await excuteCLICmd(tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name));
+    co_return resultMap(true, QStringLiteral("started"), QStringLiteral("%1 started successfully").arg(service.label));
+}
+
+// --- Stops -------------------------------------------------------------------------
+
+QCoro::Task<> BusCliRepo::stopPostgres(QString basedCmd)
+{
+    co_await stopStackService(StackService::postgres(), basedCmd);
+}
+
+QCoro::Task<> BusCliRepo::stopMosquitto(QString basedCmd)
+{
+    co_await stopStackService(StackService::mosquitto(), basedCmd);
+}
+
+QCoro::Task<> BusCliRepo::stopTamsoCore(QString basedCmd)
+{
+    co_await stopStackService(StackService::tamsoCore(), basedCmd);
+}
+
+QCoro::Task<> BusCliRepo::stopStackService(StackService service, QString basedCmd)
+{
+    log(QStringLiteral("Stopping %1 service...\n").arg(service.label));
+    QString failure;
+    try {
+        const QString status = co_await checkServiceStatus(service.name, basedCmd);
+        if (status == running)
+            co_await excuteCLICmd(tool(basedCmd).arg(QStringLiteral("--stop")).arg(service.name));
+        else
+            log(QStringLiteral("%1 is not running (status: %2)\n").arg(service.label, status));
+        co_return;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    const QString text = QStringLiteral("Failed to stop %1: %2").arg(service.label, failure);
+    log(text + QLatin1Char('\n'));
+    throw TextFailure(text);
+}
+
+// --- Short-form starts of the home dashboard --------------------------------------
+// Failed commands are not caught here: the caller shows the command's own text.
+
+QCoro::Task<> BusCliRepo::homeScreenStartPostgres(QString basedCmd, std::function<void()> onReinitializing)
+{
+    co_await homeScreenStartService(StackService::postgres(), basedCmd, std::move(onReinitializing));
+}
+
+QCoro::Task<> BusCliRepo::homeScreenStartMosquitto(QString basedCmd)
+{
+    co_await homeScreenStartService(StackService::mosquitto(), basedCmd, nullptr);
+}
+
+QCoro::Task<> BusCliRepo::homeScreenStartTamsoCore(QString basedCmd)
+{
+    if (!co_await arePostgresAndMosquittoRunning(basedCmd))
+        throw ServiceStartException(
+            QStringLiteral("Cannot start tamso-core. Postgres and mosquitto must be running first."));
+    co_await homeScreenStartService(StackService::tamsoCore(), basedCmd, nullptr);
+}
+
+QCoro::Task<> BusCliRepo::homeScreenStartService(StackService service, QString basedCmd,
+                                                 std::function<void()> onReinitializing)
+{
+    QString status = co_await checkServiceStatus(service.name, basedCmd);
+    if (status == running)
+        co_return;
+    if (status == uninitialized) {
+        if (onReinitializing)
+            onReinitializing();
+        co_await excuteCLICmd(tool(basedCmd).args(service.shortReinitializeArgs));
+        status = co_await checkServiceStatus(service.name, basedCmd);
+    }
+    if (isStartable(status)) {
+        co_await excuteCLICmd(tool(basedCmd).arg(QStringLiteral("-s")).arg(service.name));
+        co_return;
+    }
+    if (status == running)
+        co_return;
+    throw ServiceStartException(
+        QStringLiteral("Service '%1' is still '%2' after initialization. Please try again or contact admin.")
+            .arg(service.name, status));
+}

@@ -1,0 +1,96 @@
+#include "support/StackTestFixture.h"
+
+#include "support/TaskTestHelpers.h"
+
+#include <QHostAddress>
+
+#include <stdexcept>
+
+namespace test_support {
+
+std::optional<std::string> MemorySecretStore::read(const std::string &key)
+{
+    if (failReads)
+        throw std::runtime_error("secret store cannot be read");
+    const auto found = values.find(key);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+}
+
+void MemorySecretStore::write(const std::string &key, const std::string &value)
+{
+    if (failWrites)
+        throw std::runtime_error("secret store cannot be written");
+    values[key] = value;
+}
+
+void MemorySecretStore::deleteAll()
+{
+    values.clear();
+}
+
+HeldPort::HeldPort()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+int freeLocalPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return static_cast<int>(probe.serverPort());
+}
+
+StackTestFixture::StackTestFixture()
+    : settings(std::make_unique<AppSettings>(settingsDir.filePath(QStringLiteral("settings.ini"))))
+    , m_previous(AppBindings::instance())
+{
+    TamsoCliModel cli;
+    cli.version = QStringLiteral("0.5.5");
+    cli.installationDir = stack.installationDir();
+    cli.basedCmd = stack.basedCmd();
+    appInfor.cliInfor = cli;
+
+    m_bindings.appInfor = &appInfor;
+    m_bindings.secureStorage = &secureStorage;
+    m_bindings.appLog = &appLog;
+    m_bindings.settings = settings.get();
+    AppBindings::install(m_bindings);
+}
+
+StackTestFixture::~StackTestFixture()
+{
+    AppBindings::install(m_previous);
+}
+
+void StackTestFixture::SetUp()
+{
+    ASSERT_TRUE(stack.isValid());
+    ASSERT_TRUE(settingsDir.isValid());
+}
+
+void StackTestFixture::storePortConfig(const AppPortConfigModel &config)
+{
+    const auto saved = runTask(secureStorage.saveAppPortConfig(config));
+    ASSERT_TRUE(saved.isSuccess());
+}
+
+void StackTestFixture::writePublicTomlPorts(int postgresPort, int uplinkPort, int downlinkPort)
+{
+    stack.writePublicToml(QStringLiteral("[postgres]\n"
+                                         "dbport = %1\n\n"
+                                         "[mosquitto]\n"
+                                         "dbport = %1\n"
+                                         "port = %2\n\n"
+                                         "[tamso_core]\n"
+                                         "dbport = %1\n"
+                                         "port = %3\n"
+                                         "mqtt_port = %2\n"
+                                         "mqtt_mask_port = 2121\n"
+                                         "app_url = \"https://stack.example.test\"\n")
+                              .arg(postgresPort)
+                              .arg(uplinkPort)
+                              .arg(downlinkPort));
+}
+
+} // namespace test_support

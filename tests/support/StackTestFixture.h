@@ -1,0 +1,94 @@
+#pragma once
+
+#include "bindings/AppBindings.h"
+#include "common/AppLog.h"
+#include "common/AppSettings.h"
+#include "common/SecureStorage.h"
+#include "home/data/bus_cli/BusCliRepo.h"
+#include "home/data/models/AppInfor.h"
+#include "home/data/models/AppPortConfigModel.h"
+#include "platform/SecretStore.h"
+#include "support/SimulatedStack.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace test_support {
+
+// An in-memory secret store. `failReads` / `failWrites` make every read or
+// write throw, as a damaged or locked store would.
+class MemorySecretStore : public platform::SecretStore
+{
+public:
+    std::optional<std::string> read(const std::string &key) override;
+    void write(const std::string &key, const std::string &value) override;
+    void deleteAll() override;
+
+    std::map<std::string, std::string> values;
+    bool failReads = false;
+    bool failWrites = false;
+};
+
+// A TCP port held open on 127.0.0.1 for as long as the object lives, so the
+// tool's port check reports it occupied.
+class HeldPort
+{
+public:
+    HeldPort();
+    bool isValid() const { return m_server.isListening(); }
+    int port() const { return static_cast<int>(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
+// A port that was free on 127.0.0.1 a moment ago (nothing keeps it free).
+int freeLocalPort();
+
+// The program-wide objects of one test over a simulated stack: a fresh AppLog,
+// an AppInfor whose CLI record points at the simulated tool folder, a
+// SecureStorage over an in-memory store, settings from an empty INI file in a
+// temporary folder. Installed as AppBindings::instance() on construction and
+// the previous bindings restored on destruction.
+class StackTestFixture : public ::testing::Test
+{
+protected:
+    StackTestFixture();
+    ~StackTestFixture() override;
+    void SetUp() override;
+
+    QString basedCmd() const { return stack.basedCmd(); }
+    const AppBindings &bindings() const { return m_bindings; }
+    // A repository over this test's bindings (native path style).
+    BusCliRepo repo() const { return BusCliRepo(m_bindings); }
+    const QStringList &logLines() const { return appLog.logs(); }
+    // The log lines as one text, for `contains` checks.
+    QString logText() const { return appLog.logs().join(QString()); }
+
+    // Stores `config` under "app_port_config"; fails the test when it cannot.
+    void storePortConfig(const AppPortConfigModel &config);
+    // A valid public.toml with the given ports (MQTT port = uplink, mask 2121).
+    void writePublicTomlPorts(int postgresPort, int uplinkPort, int downlinkPort);
+
+    SimulatedStack stack;
+    AppLog appLog;
+    AppInfor appInfor;
+    MemorySecretStore secretStore;
+    SecureStorage secureStorage{secretStore};
+    QTemporaryDir settingsDir;
+    std::unique_ptr<AppSettings> settings;
+
+private:
+    AppBindings m_bindings;
+    AppBindings m_previous;
+};
+
+} // namespace test_support
