@@ -79,7 +79,8 @@ QCoro::Task<AppPortConfigModel> BusCliRepo::seedAppPortConfigFromToml(QString ba
 
 QCoro::Task<bool> BusCliRepo::trySkipServicePortsWhenRunning(QString basedCmd)
 {
-    if (!co_await arePostgresAndMosquittoRunning(basedCmd))
+    const bool running = co_await arePostgresAndMosquittoRunning(basedCmd);
+    if (!running)
         co_return false;
     co_await seedAppPortConfigFromToml(basedCmd);
     co_return true;
@@ -125,8 +126,10 @@ QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPo
 
     // A core service that was never set up gets a port that is free now.
     int corePort = 0;
-    if (co_await checkServiceStatus(tamsoCore, basedCmd) == QStringLiteral("uninitialized")) {
-        if (co_await checkLocalUpDownlink(defaultCorePort))
+    const QString coreStatus = co_await checkServiceStatus(tamsoCore, basedCmd);
+    if (coreStatus == QStringLiteral("uninitialized")) {
+        const bool defaultPortFree = co_await checkLocalUpDownlink(defaultCorePort);
+        if (defaultPortFree)
             corePort = defaultCorePort;
         else
             corePort = co_await _findFirstFreePortFrom();
@@ -144,7 +147,8 @@ QCoro::Task<int> BusCliRepo::_findFirstFreePortFrom()
 {
     // One tool command per port, strictly in order; a failed check ends the search.
     for (int port = kFreePortSearchFirst; port <= kFreePortSearchLast; ++port) {
-        if (co_await checkLocalUpDownlink(port))
+        const bool free = co_await checkLocalUpDownlink(port);
+        if (free)
             co_return port;
     }
     throw TextFailure(
