@@ -5,8 +5,10 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/Console.h"
+#include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
 #include "common/StartupRegistration.h"
+#include "home/data/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
 #include "home/presentation/MainWindowSetup.h"
 #include "platform/PlatformServices.h"
@@ -28,7 +30,8 @@ struct ProgramObjects
     AppLog appLog;
     AppSettings settings;
     std::unique_ptr<platform::PlatformServices> platform = platform::createPlatformServices();
-    // AppInfor and SecureStorage: created and bound here when they land.
+    AppInfor appInfor;
+    SecureStorage secureStorage {*platform->secretStore};
 };
 
 void installProgramObjects()
@@ -38,6 +41,8 @@ void installProgramObjects()
     bindings.appLog = &objects->appLog;
     bindings.settings = &objects->settings;
     bindings.platform = objects->platform.get();
+    bindings.appInfor = &objects->appInfor;
+    bindings.secureStorage = &objects->secureStorage;
     AppBindings::install(bindings);
 }
 

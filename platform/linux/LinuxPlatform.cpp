@@ -3,6 +3,7 @@
 #include "platform/linux/LinuxKnownFolders.h"
 #include "platform/linux/LinuxProcessInfo.h"
 #include "platform/linux/LinuxRunAtLogon.h"
+#include "platform/linux/LinuxSecretStore.h"
 
 namespace platform {
 
@@ -12,7 +13,8 @@ std::unique_ptr<PlatformServices> createLinuxPlatformServices()
     services->knownFolders = std::make_unique<LinuxKnownFolders>();
     services->processInfo = std::make_unique<LinuxProcessInfo>();
     services->runAtLogon = std::make_unique<LinuxRunAtLogon>();
-    // secret store: wired in by the store's change
+    services->secretStore =
+        std::make_unique<LinuxSecretStore>(services->knownFolders->applicationSupportFolder() + "/secure_store");
     return services;
 }
 

@@ -41,6 +41,20 @@ int freeLocalPort()
     return static_cast<int>(probe.serverPort());
 }
 
+::testing::AssertionResult containsInOrder(const QStringList &lines, const QStringList &expected)
+{
+    qsizetype next = 0;
+    for (const QString &line : expected) {
+        const qsizetype found = lines.indexOf(line, next);
+        if (found < 0) {
+            return ::testing::AssertionFailure() << "missing (in order): \"" << line.toStdString() << "\"\nin: \""
+                                                 << lines.join(QStringLiteral("|")).toStdString() << "\"";
+        }
+        next = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 StackTestFixture::StackTestFixture()
     : settings(std::make_unique<AppSettings>(settingsDir.filePath(QStringLiteral("settings.ini"))))
     , m_previous(AppBindings::instance())

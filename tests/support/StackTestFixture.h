@@ -53,6 +53,10 @@ private:
 // A port that was free on 127.0.0.1 a moment ago (nothing keeps it free).
 int freeLocalPort();
 
+// Success when `expected` appear in `lines` in this order (others may lie
+// between them); the failure names the first line not found.
+::testing::AssertionResult containsInOrder(const QStringList &lines, const QStringList &expected);
+
 // The program-wide objects of one test over a simulated stack: a fresh AppLog,
 // an AppInfor whose CLI record points at the simulated tool folder, a
 // SecureStorage over an in-memory store, settings from an empty INI file in a

@@ -123,12 +123,12 @@ QCoro::Task<> BusCliRepo::startCli(QString basedCmd)
     try {
         co_await startServiceWithFallback(basedCmd);
         // A re-initialised service counts as started; the next one follows.
-        requireStarted(co_await startPostgres(basedCmd),
-                       QStringLiteral("PostgreSQL port %1 is occupied. Please reconfigure."));
-        requireStarted(co_await startMosquitto(basedCmd),
-                       QStringLiteral("Data port %1 is occupied. Please reconfigure."));
-        requireStarted(co_await startTamsoCore(basedCmd),
-                       QStringLiteral("Tamso-core port %1 is occupied. Please reconfigure."));
+        const ResultMap postgres = co_await startPostgres(basedCmd);
+        requireStarted(postgres, QStringLiteral("PostgreSQL port %1 is occupied. Please reconfigure."));
+        const ResultMap mosquitto = co_await startMosquitto(basedCmd);
+        requireStarted(mosquitto, QStringLiteral("Data port %1 is occupied. Please reconfigure."));
+        const ResultMap tamsoCore = co_await startTamsoCore(basedCmd);
+        requireStarted(tamsoCore, QStringLiteral("Tamso-core port %1 is occupied. Please reconfigure."));
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);

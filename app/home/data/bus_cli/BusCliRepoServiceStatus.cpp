@@ -115,7 +115,8 @@ QCoro::Task<QString> BusCliRepo::checkServiceStatus(QString service, QString bas
 
 QCoro::Task<bool> BusCliRepo::isServiceRunning(QString service, QString basedCmd)
 {
-    co_return co_await checkServiceStatus(service, basedCmd) == running;
+    const QString status = co_await checkServiceStatus(service, basedCmd);
+    co_return status == running;
 }
 
 QCoro::Task<bool> BusCliRepo::arePostgresAndMosquittoRunning(QString basedCmd)
@@ -264,7 +265,8 @@ QCoro::Task<ResultMap> BusCliRepo::startCheckingPortBeforeStart(StackService ser
     else
         log(QStringLiteral("Unknown %1 status: %2, checking port availability...\n").arg(service.label, status));
 
-    if (!co_await checkLocalUpDownlink(port)) {
+    const bool portFree = co_await checkLocalUpDownlink(port);
+    if (!portFree) {
         const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel).arg(port);
         log(message + QLatin1Char('\n'));
         co_return portOccupiedMap(message, port);
@@ -328,7 +330,8 @@ QCoro::Task<> BusCliRepo::homeScreenStartMosquitto(QString basedCmd)
 
 QCoro::Task<> BusCliRepo::homeScreenStartTamsoCore(QString basedCmd)
 {
-    if (!co_await arePostgresAndMosquittoRunning(basedCmd))
+    const bool dependenciesRunning = co_await arePostgresAndMosquittoRunning(basedCmd);
+    if (!dependenciesRunning)
         throw ServiceStartException(
             QStringLiteral("Cannot start tamso-core. Postgres and mosquitto must be running first."));
     co_await homeScreenStartService(StackService::tamsoCore(), basedCmd, nullptr);
