@@ -12,7 +12,6 @@
 #include "platform/PlatformServices.h"
 
 #include <QList>
-#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -116,13 +115,16 @@ QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPo
     }
 
     const int databasePort = configuration.postgresPort.value_or(fileDatabasePort);
-    const QStringList databaseUsers{postgres, mosquitto, tamsoCore};
-    for (const QString &service : databaseUsers)
-        co_await excuteCLICmd(modifyCommand(basedCmd, service, QStringLiteral("dbport")).arg(databasePort));
-
     const int brokerPort = configuration.uplinkPort.value_or(fileBrokerPort);
-    co_await excuteCLICmd(modifyCommand(basedCmd, mosquitto, QStringLiteral("port")).arg(brokerPort));
-    co_await excuteCLICmd(modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_port")).arg(brokerPort));
+    const QList<CommandLine> portCommands{
+        modifyCommand(basedCmd, postgres, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, mosquitto, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, mosquitto, QStringLiteral("port")).arg(brokerPort),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_port")).arg(brokerPort),
+    };
+    for (const CommandLine &command : portCommands)
+        co_await excuteCLICmd(command);
 
     // A core service that was never set up gets a port that is free now.
     int corePort = 0;
@@ -136,7 +138,8 @@ QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPo
     } else {
         corePort = configuration.downlinkPort.value_or(fileCorePort);
     }
-    co_await excuteCLICmd(modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(corePort));
+    const CommandLine corePortCommand = modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(corePort);
+    co_await excuteCLICmd(corePortCommand);
 
     const AppPortConfigModel written = configuration.copyWith({.downlinkPort = corePort});
     if (m_bindings.secureStorage)
