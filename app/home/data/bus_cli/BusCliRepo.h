@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
@@ -111,6 +112,10 @@ private:
     static constexpr int kFreePortSearchLast = 65535;
     // "{tool} modify --name {service} --field {field} --value", the value to be added.
     CommandLine modifyCommand(const QString &basedCmd, const QString &service, const QString &field) const;
+    // The database port for all three services, then the broker's port and the
+    // core service's MQTT port, in the order the tool is given them.
+    QList<CommandLine> databaseAndBrokerPortCommands(const QString &basedCmd, int databasePort, int brokerPort,
+                                                     int coreMqttPort) const;
 
     AppBindings m_bindings;
     PathStyle m_pathStyle;

@@ -41,6 +41,18 @@ CommandLine BusCliRepo::modifyCommand(const QString &basedCmd, const QString &se
     return command;
 }
 
+QList<CommandLine> BusCliRepo::databaseAndBrokerPortCommands(const QString &basedCmd, int databasePort, int brokerPort,
+                                                             int coreMqttPort) const
+{
+    return {
+        modifyCommand(basedCmd, postgres, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, mosquitto, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, mosquitto, QStringLiteral("port")).arg(brokerPort),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_port")).arg(coreMqttPort),
+    };
+}
+
 QCoro::Task<AppPortConfigModel> BusCliRepo::seedAppPortConfigFromToml(QString basedCmd)
 {
     // An unusable public.toml ends the seed here, before anything is stored or run.
@@ -54,15 +66,10 @@ QCoro::Task<AppPortConfigModel> BusCliRepo::seedAppPortConfigFromToml(QString ba
     if (m_bindings.secureStorage)
         co_await m_bindings.secureStorage->saveAppPortConfig(seeded);
 
-    const QList<CommandLine> commands{
-        modifyCommand(basedCmd, postgres, QStringLiteral("dbport")).arg(config.postgresPort),
-        modifyCommand(basedCmd, mosquitto, QStringLiteral("dbport")).arg(config.postgresPort),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("dbport")).arg(config.postgresPort),
-        modifyCommand(basedCmd, mosquitto, QStringLiteral("port")).arg(config.mosquittoPort),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_port")).arg(config.mqttPort),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(config.mqttMaskPort),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(config.corePort),
-    };
+    QList<CommandLine> commands =
+        databaseAndBrokerPortCommands(basedCmd, config.postgresPort, config.mosquittoPort, config.mqttPort);
+    commands << modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(config.mqttMaskPort)
+             << modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(config.corePort);
     // The stored configuration stands even when the tool refuses a change.
     std::optional<QString> failure;
     try {
@@ -116,13 +123,8 @@ QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPo
 
     const int databasePort = configuration.postgresPort.value_or(fileDatabasePort);
     const int brokerPort = configuration.uplinkPort.value_or(fileBrokerPort);
-    const QList<CommandLine> portCommands{
-        modifyCommand(basedCmd, postgres, QStringLiteral("dbport")).arg(databasePort),
-        modifyCommand(basedCmd, mosquitto, QStringLiteral("dbport")).arg(databasePort),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("dbport")).arg(databasePort),
-        modifyCommand(basedCmd, mosquitto, QStringLiteral("port")).arg(brokerPort),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_port")).arg(brokerPort),
-    };
+    const QList<CommandLine> portCommands =
+        databaseAndBrokerPortCommands(basedCmd, databasePort, brokerPort, brokerPort);
     for (const CommandLine &command : portCommands)
         co_await excuteCLICmd(command);
 
