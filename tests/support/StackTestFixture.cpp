@@ -41,6 +41,33 @@ int freeLocalPort()
     return static_cast<int>(probe.serverPort());
 }
 
+QString toolCall(const QString &arguments)
+{
+    return QStringLiteral("tamso_cli.exe ") + arguments;
+}
+
+QString scCall(const QString &arguments)
+{
+    return QStringLiteral("sc ") + arguments;
+}
+
+SimulatedFault failingCommand(const QStringList &args)
+{
+    SimulatedFault fault;
+    fault.argsPrefix = args;
+    fault.exitCode = 3;
+    fault.standardError = QStringLiteral("boom\n");
+    return fault;
+}
+
+SimulatedFault answeringCommand(const QStringList &args, const QString &output)
+{
+    SimulatedFault fault;
+    fault.argsPrefix = args;
+    fault.standardOutput = output;
+    return fault;
+}
+
 ::testing::AssertionResult containsInOrder(const QStringList &lines, const QStringList &expected)
 {
     qsizetype next = 0;
@@ -87,6 +114,16 @@ void StackTestFixture::storePortConfig(const AppPortConfigModel &config)
 {
     const auto saved = runTask(secureStorage.saveAppPortConfig(config));
     ASSERT_TRUE(saved.isSuccess());
+}
+
+AppPortConfigModel StackTestFixture::storeFreePorts()
+{
+    AppPortConfigModel config;
+    config.postgresPort = freeLocalPort();
+    config.uplinkPort = freeLocalPort();
+    config.downlinkPort = freeLocalPort();
+    storePortConfig(config);
+    return config;
 }
 
 void StackTestFixture::writePublicTomlPorts(int postgresPort, int uplinkPort, int downlinkPort)

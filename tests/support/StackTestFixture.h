@@ -53,6 +53,17 @@ private:
 // A port that was free on 127.0.0.1 a moment ago (nothing keeps it free).
 int freeLocalPort();
 
+// A recorded call as SimulatedStack::callTexts() shows it.
+QString toolCall(const QString &arguments); // "tamso_cli.exe {arguments}"
+QString scCall(const QString &arguments);   // "sc {arguments}"
+
+// A fault that answers calls beginning with `args` with exit code 3 and "boom"
+// on standard error, without carrying the command out.
+SimulatedFault failingCommand(const QStringList &args);
+// A fault that answers calls beginning with `args` with `output` and exit
+// code 0, without carrying the command out.
+SimulatedFault answeringCommand(const QStringList &args, const QString &output);
+
 // Success when `expected` appear in `lines` in this order (others may lie
 // between them); the failure names the first line not found.
 ::testing::AssertionResult containsInOrder(const QStringList &lines, const QStringList &expected);
@@ -79,6 +90,8 @@ protected:
 
     // Stores `config` under "app_port_config"; fails the test when it cannot.
     void storePortConfig(const AppPortConfigModel &config);
+    // Stores a configuration with a port that is free now for each service.
+    AppPortConfigModel storeFreePorts();
     // A valid public.toml with the given ports (MQTT port = uplink, mask 2121).
     void writePublicTomlPorts(int postgresPort, int uplinkPort, int downlinkPort);
 

@@ -10,19 +10,17 @@
 
 namespace {
 
+using test_support::answeringCommand;
 using test_support::containsInOrder;
+using test_support::failingCommand;
 using test_support::failureText;
 using test_support::freeLocalPort;
 using test_support::HeldPort;
 using test_support::runTask;
+using test_support::toolCall;
 
 using StartOperation = QCoro::Task<ResultMap> (BusCliRepo::*)(QString);
 using StopOperation = QCoro::Task<> (BusCliRepo::*)(QString);
-
-QString toolCall(const QString &arguments)
-{
-    return QStringLiteral("tamso_cli.exe ") + arguments;
-}
 
 ResultMap resultMap(bool success, const QString &action, const QString &message)
 {
@@ -30,43 +28,8 @@ ResultMap resultMap(bool success, const QString &action, const QString &message)
         {QStringLiteral("success"), success}, {QStringLiteral("action"), action}, {QStringLiteral("message"), message}};
 }
 
-// A fault that answers `args` with exit code 3 and "boom" on standard error,
-// without carrying the command out.
-SimulatedFault failingCommand(const QStringList &args)
-{
-    SimulatedFault fault;
-    fault.argsPrefix = args;
-    fault.exitCode = 3;
-    fault.standardError = QStringLiteral("boom\n");
-    return fault;
-}
-
-// A fault that answers `args` with `output` and exit code 0, without carrying
-// the command out.
-SimulatedFault answeringCommand(const QStringList &args, const QString &output)
-{
-    SimulatedFault fault;
-    fault.argsPrefix = args;
-    fault.standardOutput = output;
-    return fault;
-}
-
 class BusCliRepoServiceStatusTest : public test_support::StackTestFixture
-{
-protected:
-    // Free ports for the three services, stored as the port configuration.
-    void storeFreePorts()
-    {
-        ports = {freeLocalPort(), freeLocalPort(), freeLocalPort()};
-        AppPortConfigModel config;
-        config.postgresPort = ports[0];
-        config.uplinkPort = ports[1];
-        config.downlinkPort = ports[2];
-        storePortConfig(config);
-    }
-
-    QList<int> ports;
-};
+{};
 
 // --- Status ------------------------------------------------------------------
 
@@ -234,11 +197,11 @@ class StartOperationTest : public BusCliRepoServiceStatusTest, public ::testing:
 TEST_P(StartOperationTest, FollowsTheStatusWithAFreePort)
 {
     const StartCase &testCase = GetParam();
-    storeFreePorts();
+    const AppPortConfigModel ports = storeFreePorts();
     const QString service = QString::fromLatin1(testCase.service);
-    const int port = service == QLatin1String("postgres")    ? ports[0]
-                     : service == QLatin1String("mosquitto") ? ports[1]
-                                                             : ports[2];
+    const int port = *(service == QLatin1String("postgres")    ? ports.postgresPort
+                       : service == QLatin1String("mosquitto") ? ports.uplinkPort
+                                                               : ports.downlinkPort);
     const auto withPort = [port](QString text) {
         return text.replace(QStringLiteral("{port}"), QString::number(port));
     };
@@ -541,7 +504,7 @@ TEST_F(BusCliRepoServiceStatusTest, PortComesFromStoredConfigurationThenPublicTo
 
 TEST_F(BusCliRepoServiceStatusTest, AnyFailureInsideAStartIsTheErrorResult)
 {
-    storeFreePorts();
+    const AppPortConfigModel ports = storeFreePorts();
     stack.setServiceStatus(QStringLiteral("postgres"), QStringLiteral("stopped"));
     stack.addFault(failingCommand({QStringLiteral("--start"), QStringLiteral("postgres")}));
     BusCliRepo repository = repo();
@@ -565,7 +528,7 @@ TEST_F(BusCliRepoServiceStatusTest, AnyFailureInsideAStartIsTheErrorResult)
     EXPECT_EQ(failedCheck, resultMap(false, QStringLiteral("error"),
                                      QStringLiteral("Failed to start Mosquitto: Error checking local port %1: CLI base "
                                                     "command not found")
-                                         .arg(ports[1])));
+                                         .arg(*ports.uplinkPort)));
     EXPECT_EQ(stack.serviceStatus(QStringLiteral("mosquitto")), QStringLiteral("stopped"));
 }
 

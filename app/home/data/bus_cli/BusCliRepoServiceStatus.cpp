@@ -56,6 +56,9 @@ struct BusCliRepo::StackService
     int defaultPort;
     QStringList reinitializeArgs;      // of the start operation
     QStringList shortReinitializeArgs; // of the home dashboard's short form
+    // The database's port is checked whatever its status (and a re-initialised
+    // database is started); the others are checked right before a start.
+    bool checksPortFirst = false;
 
     static StackService postgres()
     {
@@ -66,7 +69,8 @@ struct BusCliRepo::StackService
                 &AppPortConfigModel::postgresPort,
                 5550,
                 {QStringLiteral("--reinitialize"), postgresName},
-                {QStringLiteral("-r"), postgresName}};
+                {QStringLiteral("-r"), postgresName},
+                true};
     }
     static StackService mosquitto()
     {
@@ -195,9 +199,7 @@ QCoro::Task<ResultMap> BusCliRepo::startStackService(StackService service, QStri
     try {
         const QString status = co_await checkServiceStatus(service.name, basedCmd);
         const int port = co_await resolveServicePort(service, basedCmd);
-        // The database's port is checked whatever its status; the others only
-        // right before they are started.
-        if (service.name == postgresName)
+        if (service.checksPortFirst)
             co_return co_await startCheckingPortFirst(service, basedCmd, status, port);
         co_return co_await startCheckingPortBeforeStart(service, basedCmd, status, port);
     } catch (const std::exception &error) {
