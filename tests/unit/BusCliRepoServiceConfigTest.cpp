@@ -15,15 +15,18 @@
 
 namespace {
 
+using test_support::answeringCommand;
+using test_support::failingCommand;
 using test_support::failureText;
 using test_support::runTask;
+using test_support::toolCall;
 
-const QString tool = QStringLiteral("tamso_cli.exe");
+const QString toolName = QStringLiteral("tamso_cli.exe");
 
 // "tamso_cli.exe modify --name {service} --field {field} --value {value}" as the call log shows it.
 QString modifyCall(const QString &service, const QString &field, const QString &value)
 {
-    return QStringLiteral("%1 modify --name %2 --field %3 --value %4").arg(tool, service, field, value);
+    return toolCall(QStringLiteral("modify --name %1 --field %2 --value %3").arg(service, field, value));
 }
 
 QString modifyCall(const QString &service, const QString &field, int value)
@@ -33,12 +36,12 @@ QString modifyCall(const QString &service, const QString &field, int value)
 
 QString statusCall(const QString &service)
 {
-    return QStringLiteral("%1 --status %2").arg(tool, service);
+    return toolCall(QStringLiteral("--status ") + service);
 }
 
 QString checkPortCall(int port)
 {
-    return QStringLiteral("%1 utils --check-port %2").arg(tool).arg(port);
+    return toolCall(QStringLiteral("utils --check-port %1").arg(port));
 }
 
 // The three database-port writes, the two broker-port writes, in the tool's order.
@@ -53,19 +56,8 @@ QStringList portWriteCalls(int databasePort, int brokerPort)
 
 SimulatedFault answerPortCheck(int port, const QString &answer)
 {
-    SimulatedFault fault;
-    fault.argsPrefix = QStringList{QStringLiteral("utils"), QStringLiteral("--check-port"), QString::number(port)};
-    fault.standardOutput = answer + QLatin1Char('\n');
-    return fault;
-}
-
-SimulatedFault failCommand(const QStringList &argsPrefix)
-{
-    SimulatedFault fault;
-    fault.argsPrefix = argsPrefix;
-    fault.exitCode = 3;
-    fault.standardError = QStringLiteral("refused by the tool\n");
-    return fault;
+    return answeringCommand({QStringLiteral("utils"), QStringLiteral("--check-port"), QString::number(port)},
+                            answer + QLatin1Char('\n'));
 }
 
 class ServiceConfigTest : public test_support::StackTestFixture
@@ -79,7 +71,7 @@ protected:
     }
 
     // A full tool path as the failure texts carry it.
-    QString commandText(const QString &call) const { return stack.toolPath() + call.mid(tool.size()); }
+    QString commandText(const QString &call) const { return stack.toolPath() + call.mid(toolName.size()); }
 };
 
 // --- Seed ----------------------------------------------------------------------
@@ -111,7 +103,7 @@ TEST_F(ServiceConfigTest, SeedStoresThePublicTomlPortsAndWritesThemInOrder)
 TEST_F(ServiceConfigTest, SeedKeepsItsStoredConfigurationWhenTheFirstModifyFails)
 {
     writePublicTomlPorts(5551, 2221, 12346);
-    stack.addFault(failCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("postgres")}));
+    stack.addFault(failingCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("postgres")}));
 
     const AppPortConfigModel seeded = runTask(repo().seedAppPortConfigFromToml(basedCmd()));
 
@@ -124,7 +116,7 @@ TEST_F(ServiceConfigTest, SeedKeepsItsStoredConfigurationWhenTheFirstModifyFails
         QStringLiteral("seedAppPortConfigFromToml apply failed: Excuted %1 catch error: ").arg(commandText(firstCall));
     ASSERT_FALSE(logLines().isEmpty());
     EXPECT_TRUE(logLines().last().startsWith(applyFailed)) << logLines().last().toStdString();
-    EXPECT_TRUE(logLines().last().endsWith(QStringLiteral("refused by the tool\n")));
+    EXPECT_TRUE(logLines().last().endsWith(QStringLiteral("boom\n")));
 }
 
 TEST_F(ServiceConfigTest, SeedFailsOnAnUnusablePublicTomlBeforeStoringOrRunningAnything)
@@ -295,12 +287,12 @@ TEST_F(ServiceConfigTest, PortWriteEndsAtTheFirstFailureWithoutStoring)
         QString failurePrefix;
     } cases[] = {
         {"failed modify", QStringLiteral("stopped"),
-         failCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("mosquitto"),
-                      QStringLiteral("--field"), QStringLiteral("port")}),
+         failingCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("mosquitto"),
+                         QStringLiteral("--field"), QStringLiteral("port")}),
          portWriteCalls(5550, 2220).mid(0, 4),
          QStringLiteral("Excuted %1 catch error: ").arg(commandText(brokerPortCall))},
         {"failed port check", QStringLiteral("uninitialized"),
-         failCommand({QStringLiteral("utils"), QStringLiteral("--check-port"), QStringLiteral("12345")}),
+         failingCommand({QStringLiteral("utils"), QStringLiteral("--check-port"), QStringLiteral("12345")}),
          portWriteCalls(5550, 2220) << statusCall(QStringLiteral("tamso-core")) << checkPortCall(12345),
          QStringLiteral("Error checking local port 12345: ")},
     };
@@ -409,7 +401,7 @@ TEST_F(ServiceConfigTest, FreePortSearchFindsARealFreePortPastHeldOnes)
 TEST_F(ServiceConfigTest, FreePortSearchEndsWithTheFailureOfAPortCheck)
 {
     stack.addFault(answerPortCheck(40000, QStringLiteral("false")));
-    stack.addFault(failCommand({QStringLiteral("utils"), QStringLiteral("--check-port"), QStringLiteral("40001")}));
+    stack.addFault(failingCommand({QStringLiteral("utils"), QStringLiteral("--check-port"), QStringLiteral("40001")}));
 
     const std::optional<QString> failure = failureText(repo()._findFirstFreePortFrom());
 
@@ -431,7 +423,7 @@ TEST_F(ServiceConfigTest, AddressWritePassesTheDnsAsOneUnchangedArgument)
     const QList<SimulatedCall> calls = stack.calls();
     ASSERT_EQ(calls.size(), 4);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(calls[i].program, tool);
+        EXPECT_EQ(calls[i].program, toolName);
         EXPECT_EQ(calls[i].args,
                   (QStringList{QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("tamso-core"),
                                QStringLiteral("--field"), fieldNames[i], QStringLiteral("--value"), dns}));
@@ -446,8 +438,8 @@ TEST_F(ServiceConfigTest, AddressWritePassesTheDnsAsOneUnchangedArgument)
 
 TEST_F(ServiceConfigTest, AddressWriteEndsAtAFailedCommand)
 {
-    stack.addFault(failCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("tamso-core"),
-                                QStringLiteral("--field"), QStringLiteral("ota_url")}));
+    stack.addFault(failingCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("tamso-core"),
+                                   QStringLiteral("--field"), QStringLiteral("ota_url")}));
 
     const std::optional<QString> failure =
         failureText(repo().applyTamsoCoreDnsAndMaskPort(basedCmd(), 2121, QStringLiteral("dns.test")));
