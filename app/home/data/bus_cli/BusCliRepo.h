@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
@@ -104,6 +105,17 @@ private:
     CommandLine installBusServicesCommand(const QString &basedCmd) const;
     // "{tool} {option} true" ("--start-service", "--stop-service", "--uninstall-service").
     CommandLine busServicesCommand(const QString &basedCmd, const QString &option) const;
+
+    // --- Service configuration helpers ------------------------------------------
+    // The range `_findFirstFreePortFrom` searches, in order.
+    static constexpr int kFreePortSearchFirst = 40000;
+    static constexpr int kFreePortSearchLast = 65535;
+    // "{tool} modify --name {service} --field {field} --value", the value to be added.
+    CommandLine modifyCommand(const QString &basedCmd, const QString &service, const QString &field) const;
+    // The database port for all three services, then the broker's port and the
+    // core service's MQTT port, in the order the tool is given them.
+    QList<CommandLine> databaseAndBrokerPortCommands(const QString &basedCmd, int databasePort, int brokerPort,
+                                                     int coreMqttPort) const;
 
     AppBindings m_bindings;
     PathStyle m_pathStyle;

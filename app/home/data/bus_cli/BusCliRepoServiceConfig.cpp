@@ -1,0 +1,227 @@
+// BusCliRepo: the stack's port and address configuration, kept both in the
+// tool (through "modify" commands) and in the stored port configuration, and
+// the default records written after a sign-out or an uninstall.
+#include "home/data/bus_cli/BusCliRepo.h"
+
+#include "common/AppException.h"
+#include "common/AppSettings.h"
+#include "common/SecureStorage.h"
+#include "home/data/models/AppInfor.h"
+#include "home/data/models/AppPortConfigModel.h"
+#include "home/data/models/DefaultAppInfo.h"
+#include "platform/PlatformServices.h"
+
+#include <QList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// Stand-ins for ports that neither the stored configuration nor public.toml give.
+constexpr int defaultDatabasePort = 5550;
+constexpr int defaultBrokerPort = 2220;
+constexpr int defaultCorePort = 12345;
+
+const QString postgres = QStringLiteral("postgres");
+const QString mosquitto = QStringLiteral("mosquitto");
+const QString tamsoCore = QStringLiteral("tamso-core");
+
+} // namespace
+
+CommandLine BusCliRepo::modifyCommand(const QString &basedCmd, const QString &service, const QString &field) const
+{
+    CommandLine command = tool(basedCmd);
+    command.arg(QStringLiteral("modify"))
+        .arg(QStringLiteral("--name"))
+        .arg(service)
+        .arg(QStringLiteral("--field"))
+        .arg(field)
+        .arg(QStringLiteral("--value"));
+    return command;
+}
+
+QList<CommandLine> BusCliRepo::databaseAndBrokerPortCommands(const QString &basedCmd, int databasePort, int brokerPort,
+                                                             int coreMqttPort) const
+{
+    return {
+        modifyCommand(basedCmd, postgres, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, mosquitto, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("dbport")).arg(databasePort),
+        modifyCommand(basedCmd, mosquitto, QStringLiteral("port")).arg(brokerPort),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_port")).arg(coreMqttPort),
+    };
+}
+
+QCoro::Task<AppPortConfigModel> BusCliRepo::seedAppPortConfigFromToml(QString basedCmd)
+{
+    // An unusable public.toml ends the seed here, before anything is stored or run.
+    const PublicTomlServiceConfig config = readPublicTomlServiceConfig(basedCmd);
+
+    AppPortConfigModel seeded;
+    seeded.dns = config.dnsHost;
+    seeded.uplinkPort = config.mosquittoPort;
+    seeded.downlinkPort = config.corePort;
+    seeded.postgresPort = config.postgresPort;
+    if (m_bindings.secureStorage)
+        co_await m_bindings.secureStorage->saveAppPortConfig(seeded);
+
+    QList<CommandLine> commands =
+        databaseAndBrokerPortCommands(basedCmd, config.postgresPort, config.mosquittoPort, config.mqttPort);
+    commands << modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(config.mqttMaskPort)
+             << modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(config.corePort);
+    // The stored configuration stands even when the tool refuses a change.
+    std::optional<QString> failure;
+    try {
+        for (const CommandLine &command : commands)
+            co_await excuteCLICmd(command);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (failure)
+        log(QStringLiteral("seedAppPortConfigFromToml apply failed: %1\n").arg(*failure));
+    co_return seeded;
+}
+
+QCoro::Task<bool> BusCliRepo::trySkipServicePortsWhenRunning(QString basedCmd)
+{
+    const bool running = co_await arePostgresAndMosquittoRunning(basedCmd);
+    if (!running)
+        co_return false;
+    co_await seedAppPortConfigFromToml(basedCmd);
+    co_return true;
+}
+
+QCoro::Task<> BusCliRepo::applyConfiguredServicePortsFromStorage()
+{
+    if (!m_bindings.secureStorage)
+        co_return;
+    const ResState<AppPortConfigModel> loaded = co_await m_bindings.secureStorage->loadAppPortConfig();
+    if (!loaded.isSuccess() || !loaded.data())
+        co_return;
+    if (!m_bindings.appInfor || !m_bindings.appInfor->cliInfor)
+        co_return;
+    const QString basedCmd = m_bindings.appInfor->cliInfor->basedCmd;
+    if (basedCmd.isEmpty())
+        co_return;
+    co_await _writeServicePortConfiguration(basedCmd, *loaded.data());
+}
+
+QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration)
+{
+    int fileDatabasePort = defaultDatabasePort;
+    int fileBrokerPort = defaultBrokerPort;
+    int fileCorePort = defaultCorePort;
+    try {
+        const QMap<QString, int> filePorts = readPortsFromPublicToml(basedCmd);
+        fileDatabasePort = filePorts.value(QStringLiteral("postgresPort"), defaultDatabasePort);
+        fileBrokerPort = filePorts.value(QStringLiteral("uplinkPort"), defaultBrokerPort);
+        fileCorePort = filePorts.value(QStringLiteral("downlinkPort"), defaultCorePort);
+    } catch (const PublicTomlIllDefinedException &) {
+        // Already logged by the reader; the built-in ports stand in.
+    }
+
+    const int databasePort = configuration.postgresPort.value_or(fileDatabasePort);
+    const int brokerPort = configuration.uplinkPort.value_or(fileBrokerPort);
+    const QList<CommandLine> portCommands =
+        databaseAndBrokerPortCommands(basedCmd, databasePort, brokerPort, brokerPort);
+    for (const CommandLine &command : portCommands)
+        co_await excuteCLICmd(command);
+
+    // A core service that was never set up gets a port that is free now.
+    int corePort = 0;
+    const QString coreStatus = co_await checkServiceStatus(tamsoCore, basedCmd);
+    if (coreStatus == QStringLiteral("uninitialized")) {
+        const bool defaultPortFree = co_await checkLocalUpDownlink(defaultCorePort);
+        if (defaultPortFree)
+            corePort = defaultCorePort;
+        else
+            corePort = co_await _findFirstFreePortFrom();
+    } else {
+        corePort = configuration.downlinkPort.value_or(fileCorePort);
+    }
+    const CommandLine corePortCommand = modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(corePort);
+    co_await excuteCLICmd(corePortCommand);
+
+    const AppPortConfigModel written = configuration.copyWith({.downlinkPort = corePort});
+    if (m_bindings.secureStorage)
+        co_await m_bindings.secureStorage->saveAppPortConfig(written);
+}
+
+QCoro::Task<int> BusCliRepo::_findFirstFreePortFrom()
+{
+    // One tool command per port, strictly in order; a failed check ends the search.
+    for (int port = kFreePortSearchFirst; port <= kFreePortSearchLast; ++port) {
+        const bool free = co_await checkLocalUpDownlink(port);
+        if (free)
+            co_return port;
+    }
+    throw TextFailure(
+        QStringLiteral("No free TCP port found from %1 to %2").arg(kFreePortSearchFirst).arg(kFreePortSearchLast));
+}
+
+QCoro::Task<> BusCliRepo::applyTamsoCoreDnsAndMaskPort(QString basedCmd, int maskPort, QString dns)
+{
+    // The address is one argument exactly as given; its quotes exist only in the logged text.
+    const QList<CommandLine> commands{
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("server_name")).quotedArg(dns),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("ota_url")).quotedArg(dns),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("app_url")).quotedArg(dns),
+        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(maskPort),
+    };
+    for (const CommandLine &command : commands)
+        co_await excuteCLICmd(command);
+}
+
+QCoro::Task<DefaultAppInfo> BusCliRepo::initializeDefaultAppInfo()
+{
+    QString cacheFolder;
+    try {
+        if (!m_bindings.platform || !m_bindings.platform->knownFolders)
+            throw std::runtime_error("no known-folders service");
+        cacheFolder = QString::fromStdString(m_bindings.platform->knownFolders->applicationCacheFolder());
+    } catch (const std::exception &error) {
+        const QString failure = QStringLiteral("Failed to initialize default app info: %1").arg(exceptionText(error));
+        log(failure + QLatin1Char('\n'));
+        throw TextFailure(failure);
+    }
+
+    const AppSettings fallbackSettings;
+    const AppSettings &settings = m_bindings.settings ? *m_bindings.settings : fallbackSettings;
+
+    DefaultAppInfo info;
+
+    TamsoCliModel &cli = info.cliInfor;
+    cli.isInit = false;
+    cli.autoEnable = true;
+    cli.installationDir = cacheFolder;
+
+    TamsoCoreModel &core = info.coreInfor;
+    core.isInit = false;
+    core.autoEnable = true;
+    core.installationDir = cacheFolder;
+    core.dbUsername = QStringLiteral("tamsotech");
+    core.dbName = QStringLiteral("tamsotech");
+    core.dbPassword = settings.defaultDatabasePassword();
+    core.dbHost = QStringLiteral("127.0.0.1");
+    core.dbPort = defaultDatabasePort;
+    core.mqttPort = defaultBrokerPort;
+    core.maskMqttPort = 2121;
+    const QString appHost = settings.defaultAppHost();
+    core.mqttHost = appHost;
+    core.otaUrl = appHost;
+    core.appUrl = appHost;
+    core.otaAccessToken = settings.defaultUpdateAccessToken();
+
+    UserModel &user = info.userInfor;
+    user.userId = QStringLiteral("tamsotech");
+    user.fullName = QStringLiteral("TamsoDozi User");
+    user.birthday = 0;
+    user.role = QStringLiteral("admin");
+    user.avatar = QString();
+    user.organization = QStringLiteral("TamsoDozi");
+    user.accessToken = QStringLiteral("access_token");
+    user.deviceInfor = QStringLiteral("Windows Desktop App");
+
+    co_return info;
+}
