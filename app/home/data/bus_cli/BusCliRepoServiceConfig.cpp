@@ -6,6 +6,7 @@
 #include "common/AppException.h"
 #include "common/AppSettings.h"
 #include "common/SecureStorage.h"
+#include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/models/AppPortConfigModel.h"
 #include "home/data/models/DefaultAppInfo.h"
@@ -16,18 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace {
-
-// Stand-ins for ports that neither the stored configuration nor public.toml give.
-constexpr int defaultDatabasePort = 5550;
-constexpr int defaultBrokerPort = 2220;
-constexpr int defaultCorePort = 12345;
-
-const QString postgres = QStringLiteral("postgres");
-const QString mosquitto = QStringLiteral("mosquitto");
-const QString tamsoCore = QStringLiteral("tamso-core");
-
-} // namespace
+using namespace Stack;
 
 CommandLine BusCliRepo::modifyCommand(const QString &basedCmd, const QString &service, const QString &field) const
 {
@@ -131,7 +121,7 @@ QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPo
     // A core service that was never set up gets a port that is free now.
     int corePort = 0;
     const QString coreStatus = co_await checkServiceStatus(tamsoCore, basedCmd);
-    if (coreStatus == QStringLiteral("uninitialized")) {
+    if (coreStatus == uninitialized) {
         const bool defaultPortFree = co_await checkLocalUpDownlink(defaultCorePort);
         if (defaultPortFree)
             corePort = defaultCorePort;

@@ -7,24 +7,15 @@
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/ServiceStartException.h"
+#include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/models/AppPortConfigModel.h"
 
 #include <QStringList>
 
+using namespace Stack;
+
 namespace {
-
-const QString postgresName = QStringLiteral("postgres");
-const QString mosquittoName = QStringLiteral("mosquitto");
-const QString tamsoCoreName = QStringLiteral("tamso-core");
-// The core service version every re-initialisation installs.
-const QString coreServiceVersion = QStringLiteral("1.1.1");
-
-const QString running = QStringLiteral("running");
-const QString stopped = QStringLiteral("stopped");
-const QString initialized = QStringLiteral("initialized");
-const QString uninitialized = QStringLiteral("uninitialized");
-const QString unknownStatus = QStringLiteral("unknown");
 
 bool isStartable(const QString &status)
 {
@@ -62,37 +53,37 @@ struct BusCliRepo::StackService
 
     static StackService postgres()
     {
-        return {postgresName,
+        return {Stack::postgres,
                 QStringLiteral("PostgreSQL"),
                 QStringLiteral("PostgreSQL port"),
                 QStringLiteral("postgresPort"),
                 &AppPortConfigModel::postgresPort,
-                5550,
-                {QStringLiteral("--reinitialize"), postgresName},
-                {QStringLiteral("-r"), postgresName},
+                defaultDatabasePort,
+                {QStringLiteral("--reinitialize"), Stack::postgres},
+                {QStringLiteral("-r"), Stack::postgres},
                 true};
     }
     static StackService mosquitto()
     {
-        return {mosquittoName,
+        return {Stack::mosquitto,
                 QStringLiteral("Mosquitto"),
                 QStringLiteral("Uplink port"),
                 QStringLiteral("uplinkPort"),
                 &AppPortConfigModel::uplinkPort,
-                2220,
-                {QStringLiteral("--reinitialize"), mosquittoName},
-                {QStringLiteral("-r"), mosquittoName}};
+                defaultBrokerPort,
+                {QStringLiteral("--reinitialize"), Stack::mosquitto},
+                {QStringLiteral("-r"), Stack::mosquitto}};
     }
     static StackService tamsoCore()
     {
-        const QStringList reinit{QStringLiteral("reinit"), QStringLiteral("--name"), tamsoCoreName,
+        const QStringList reinit{QStringLiteral("reinit"), QStringLiteral("--name"), Stack::tamsoCore,
                                  QStringLiteral("--version"), coreServiceVersion};
-        return {tamsoCoreName,
+        return {Stack::tamsoCore,
                 QStringLiteral("Tamso Core"),
                 QStringLiteral("Downlink port"),
                 QStringLiteral("downlinkPort"),
                 &AppPortConfigModel::downlinkPort,
-                12345,
+                defaultCorePort,
                 reinit,
                 reinit};
     }
@@ -127,8 +118,8 @@ QCoro::Task<bool> BusCliRepo::arePostgresAndMosquittoRunning(QString basedCmd)
 {
     if (basedCmd.trimmed().isEmpty())
         co_return false;
-    const bool postgresRunning = co_await isServiceRunning(postgresName, basedCmd);
-    const bool mosquittoRunning = co_await isServiceRunning(mosquittoName, basedCmd);
+    const bool postgresRunning = co_await isServiceRunning(Stack::postgres, basedCmd);
+    const bool mosquittoRunning = co_await isServiceRunning(Stack::mosquitto, basedCmd);
     co_return postgresRunning &&mosquittoRunning;
 }
 
