@@ -31,7 +31,7 @@ struct ProgramObjects
     AppSettings settings;
     std::unique_ptr<platform::PlatformServices> platform = platform::createPlatformServices();
     AppInfor appInfor;
-    SecureStorage secureStorage {*platform->secretStore};
+    SecureStorage secureStorage{*platform->secretStore};
 };
 
 void installProgramObjects()

@@ -8,8 +8,7 @@ const char *AppException::what() const noexcept
 
 TextFailure::TextFailure(QString text)
     : m_text(std::move(text))
-{
-}
+{}
 
 QString exceptionText(const std::exception &error)
 {

@@ -2,8 +2,7 @@
 
 AppLog::AppLog(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void AppLog::append(const QString &line)
 {

@@ -6,8 +6,7 @@ AppSettings::AppSettings() = default;
 
 AppSettings::AppSettings(const QString &iniPath)
     : m_iniPath(iniPath)
-{
-}
+{}
 
 QString AppSettings::value(const char *key, const QString &fallback) const
 {

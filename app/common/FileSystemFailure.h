@@ -8,7 +8,7 @@
 // gave: "{operation} failed, path = '{path}' ({reason})".
 class FileSystemFailure : public AppException
 {
-  public:
+public:
     FileSystemFailure(QString operation, QString path, QString reason);
 
     const QString &operation() const { return m_operation; }
@@ -16,7 +16,7 @@ class FileSystemFailure : public AppException
     const QString &reason() const { return m_reason; }
     QString text() const override;
 
-  private:
+private:
     QString m_operation;
     QString m_path;
     QString m_reason;

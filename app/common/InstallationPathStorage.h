@@ -21,7 +21,7 @@ class AppInfor;
 // Everything is synchronous: the files are tiny and local.
 class InstallationPathStorage
 {
-  public:
+public:
     InstallationPathStorage() = delete;
 
     static inline const QString pointerFileName = QStringLiteral("tamso_gui_install_path.txt");

@@ -7,8 +7,7 @@
 
 // What a repository operation returns instead of throwing. Callers decide by
 // the kind (`isSuccess()` / `isFailed()`), never by which field is filled.
-template<typename T>
-class ResState
+template <typename T> class ResState
 {
 public:
     enum class Kind { Success, Failed };
@@ -33,22 +32,19 @@ private:
         : m_kind(kind)
         , m_data(std::move(data))
         , m_error(std::move(error))
-    {
-    }
+    {}
 
     Kind m_kind;
     std::optional<T> m_data;
     std::optional<AppError> m_error;
 };
 
-template<typename T>
-ResState<T> ResSuccess(std::optional<T> data = std::nullopt)
+template <typename T> ResState<T> ResSuccess(std::optional<T> data = std::nullopt)
 {
     return ResState<T>::success(std::move(data));
 }
 
-template<typename T>
-ResState<T> ResFailed(std::optional<AppError> error = std::nullopt)
+template <typename T> ResState<T> ResFailed(std::optional<AppError> error = std::nullopt)
 {
     return ResState<T>::failed(std::move(error));
 }

@@ -17,7 +17,8 @@ void StateChangeObserver::onError(const QString &holderType, const QString &erro
     Console::writeLine(errorLine(holderType, error));
 }
 
-QString StateChangeObserver::changeLine(const QString &holderType, const QString &currentState, const QString &nextState)
+QString StateChangeObserver::changeLine(const QString &holderType, const QString &currentState,
+                                        const QString &nextState)
 {
     return QStringLiteral("onChange -- %1, Change { currentState: %2, nextState: %3 }")
         .arg(holderType, currentState, nextState);

@@ -24,25 +24,19 @@ signals:
 // of the holder's state types; each type has `operator==` (as its own rules say)
 // and `toString()`. Publishing a value equal to the current one does nothing;
 // every real change is reported to the program-wide observer first.
-template<typename States>
-class StateHolder : public StateHolderBase
+template <typename States> class StateHolder : public StateHolderBase
 {
 public:
     StateHolder(QString holderType, States initial, QObject *parent = nullptr)
         : StateHolderBase(parent)
         , m_holderType(std::move(holderType))
         , m_state(std::move(initial))
-    {
-    }
+    {}
 
     const States &state() const { return m_state; }
     const QString &holderType() const { return m_holderType; }
 
-    template<typename S>
-    bool is() const
-    {
-        return std::holds_alternative<S>(m_state);
-    }
+    template <typename S> bool is() const { return std::holds_alternative<S>(m_state); }
 
 protected:
     void publish(States next)
@@ -54,10 +48,7 @@ protected:
         emit stateChanged();
     }
 
-    void reportError(const QString &error)
-    {
-        StateChangeObserver::current().onError(m_holderType, error);
-    }
+    void reportError(const QString &error) { StateChangeObserver::current().onError(m_holderType, error); }
 
 private:
     static QString describe(const States &state)

@@ -8,17 +8,17 @@
 // that Turn is dropped, also when the holder ends with an exception.
 class TurnQueue
 {
-  public:
+public:
     class Turn
     {
-      public:
+    public:
         Turn(Turn &&other) noexcept;
         Turn(const Turn &) = delete;
         Turn &operator=(const Turn &) = delete;
         Turn &operator=(Turn &&) = delete;
         ~Turn();
 
-      private:
+    private:
         friend class TurnQueue;
         explicit Turn(TurnQueue *queue);
         TurnQueue *m_queue;
@@ -26,13 +26,13 @@ class TurnQueue
 
     class Awaiter
     {
-      public:
+    public:
         explicit Awaiter(TurnQueue &queue);
         bool await_ready();
         void await_suspend(std::coroutine_handle<> waiter);
         Turn await_resume();
 
-      private:
+    private:
         TurnQueue &m_queue;
     };
 
@@ -44,7 +44,7 @@ class TurnQueue
     bool isBusy() const { return m_busy; }
     int waitingCount() const { return static_cast<int>(m_waiting.size()); }
 
-  private:
+private:
     void release();
 
     bool m_busy = false;

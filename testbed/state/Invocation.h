@@ -25,7 +25,7 @@ struct Outcome
 // rule and gives the command locked access to the state.
 class Invocation
 {
-  public:
+public:
     // Without a state path nothing is recorded and no fault applies.
     Invocation(std::optional<QString> statePath, QString program, QStringList args);
 
@@ -44,7 +44,7 @@ class Invocation
     // Prints the outcome and yields its exit code.
     static int finish(const Outcome &outcome);
 
-  private:
+private:
     RecordedCall m_call;
     std::optional<SimulatorFiles> m_files;
     std::optional<FaultRule> m_fault;

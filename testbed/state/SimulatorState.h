@@ -25,7 +25,7 @@ std::optional<BusServiceState> busServiceStateFromWord(const QString &word);
 //  "packages": {"tamso-core": {"installed": v, "available": v}, ...}}
 class SimulatorState
 {
-  public:
+public:
     static SimulatorState defaults();
     static SimulatorState fromJson(const QJsonObject &json);
     QJsonObject toJson() const { return m_json; }
@@ -53,7 +53,7 @@ class SimulatorState
     QString availableVersion(const QString &package) const;
     void setAvailableVersion(const QString &package, const QString &version);
 
-  private:
+private:
     QJsonObject m_json;
 };
 
@@ -90,7 +90,7 @@ struct FaultRule
 // The folder of the state file and everything in it.
 class SimulatorFiles
 {
-  public:
+public:
     explicit SimulatorFiles(QString statePath);
 
     const QString &statePath() const { return m_statePath; }
@@ -117,7 +117,7 @@ class SimulatorFiles
     // nothing when it could not be taken within a few seconds.
     std::unique_ptr<QLockFile> lock() const;
 
-  private:
+private:
     QString m_statePath;
 };
 

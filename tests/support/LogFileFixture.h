@@ -14,7 +14,7 @@ namespace test_support {
 // forgets it afterwards. `initializeLog` false leaves initialize() to the test.
 class LogFileFixture : public ::testing::Test
 {
-  protected:
+protected:
     explicit LogFileFixture(bool initializeLog = true)
         : m_initializeLog(initializeLog)
     {}
@@ -38,7 +38,7 @@ class LogFileFixture : public ::testing::Test
     QTemporaryDir documents;
     FolderKnownFolders folders{documents.path()};
 
-  private:
+private:
     bool m_initializeLog;
 };
 

@@ -25,7 +25,7 @@ using SimulatedFault = testbed::FaultRule;
 // this process while the object lives and restored afterwards.
 class SimulatedStack
 {
-  public:
+public:
     SimulatedStack();
     ~SimulatedStack();
     SimulatedStack(const SimulatedStack &) = delete;
@@ -74,7 +74,7 @@ class SimulatedStack
     // A complete, valid public.toml (ports 5550, 2220, 12345; MQTT 2220, mask 2121).
     static QString defaultPublicTomlText();
 
-  private:
+private:
     struct SavedVariable
     {
         const char *name;

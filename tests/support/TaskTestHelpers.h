@@ -16,21 +16,18 @@
 // caught inside the coroutine and re-thrown after the wait.
 namespace test_support {
 
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template<>
-struct Outcome<void>
+template <> struct Outcome<void>
 {
     std::exception_ptr error;
 };
 
-template<typename T>
-QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task)
+template <typename T> QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task)
 {
     Outcome<T> outcome;
     try {
@@ -45,8 +42,7 @@ QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task)
 }
 
 // Waits for `task` and yields its value, or re-throws its exception.
-template<typename T>
-T runTask(QCoro::Task<T> task)
+template <typename T> T runTask(QCoro::Task<T> task)
 {
     auto outcome = QCoro::waitFor(captureOutcome(std::move(task)));
     if (outcome.error)
@@ -58,8 +54,7 @@ T runTask(QCoro::Task<T> task)
 // Waits for `task`, which is expected to fail, and yields the failure's text
 // (AppException::text(), or what() for other exceptions). Yields nothing
 // when the task completed normally.
-template<typename T>
-std::optional<QString> failureText(QCoro::Task<T> task)
+template <typename T> std::optional<QString> failureText(QCoro::Task<T> task)
 {
     auto outcome = QCoro::waitFor(captureOutcome(std::move(task)));
     if (!outcome.error)

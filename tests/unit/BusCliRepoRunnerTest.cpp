@@ -17,7 +17,7 @@ namespace {
 
 class BusCliRepoRunnerTest : public ::testing::Test
 {
-  protected:
+protected:
     // Installed on construction, so that repositories that are members of a
     // fixture already log into this test's list.
     BusCliRepoRunnerTest()
@@ -35,7 +35,7 @@ class BusCliRepoRunnerTest : public ::testing::Test
     AppLog appLog;
     QTemporaryDir temp;
 
-  private:
+private:
     AppBindings m_previous;
 };
 
@@ -167,7 +167,7 @@ TEST_F(BusCliRepoRunnerTest, AProgramKilledByASignalIsAFailureNotASuccess)
 // The same against the stack simulators: real processes, recorded argv.
 class BusCliRepoSimulatedTest : public BusCliRepoRunnerTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         BusCliRepoRunnerTest::SetUp();

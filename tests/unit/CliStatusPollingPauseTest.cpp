@@ -15,7 +15,7 @@ namespace {
 // Records the count each listener call saw; removed again at the end.
 class PauseRecorder
 {
-  public:
+public:
     PauseRecorder()
         : m_id(addCliStatusPollingPauseListener([this] { seen.push_back(cliStatusPollingPauseCount()); }))
     {}
@@ -23,7 +23,7 @@ class PauseRecorder
 
     std::vector<int> seen;
 
-  private:
+private:
     CliStatusPollingPauseListenerId m_id;
 };
 
@@ -37,7 +37,7 @@ QCoro::Task<int> waitForGate(QTimer *gate, int result)
 
 class CliStatusPollingPauseTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override { ASSERT_EQ(cliStatusPollingPauseCount(), 0); }
     void TearDown() override { EXPECT_EQ(cliStatusPollingPauseCount(), 0); }
 };

@@ -18,7 +18,7 @@ using Storage = InstallationPathStorage;
 
 class FakeProcessInfo : public platform::ProcessInfo
 {
-  public:
+public:
     std::string executable;
     std::string executablePath() override { return executable; }
     std::string productVersion() override { return "1.0.0"; }
@@ -27,7 +27,7 @@ class FakeProcessInfo : public platform::ProcessInfo
 
 class FakeKnownFolders : public platform::KnownFolders
 {
-  public:
+public:
     std::optional<std::string> supportFolder;
     std::string documentsFolder() override { return "/nowhere/documents"; }
     std::string applicationCacheFolder() override { return "/nowhere/cache"; }
@@ -42,7 +42,7 @@ class FakeKnownFolders : public platform::KnownFolders
 // Installs platform services with the fakes for the test's lifetime.
 class FakePlatformTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         auto processInfo = std::make_unique<FakeProcessInfo>();
@@ -155,7 +155,7 @@ TEST_F(PointerFileTextTest, PointerLocationsInWindowsStyle)
 // Real files, POSIX style, everything inside one temporary folder.
 class InstallationPathStorageFileTest : public FakePlatformTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         FakePlatformTest::SetUp();

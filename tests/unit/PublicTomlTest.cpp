@@ -32,7 +32,7 @@ QString changed(const QString &from, const QString &to)
 
 class PublicTomlTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());

@@ -47,7 +47,7 @@ int scExitCode(int code)
 
 class SimulatorTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(stack.isValid()); }
 
     ProgramRun tool(const QStringList &args) { return runProgram(stack.toolPath(), args); }

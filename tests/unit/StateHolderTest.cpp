@@ -25,9 +25,8 @@ class CounterHolder : public StateHolder<CounterStates>
 {
 public:
     CounterHolder()
-        : StateHolder(QStringLiteral("CounterHolder"), Idle {})
-    {
-    }
+        : StateHolder(QStringLiteral("CounterHolder"), Idle{})
+    {}
     using StateHolder::publish;
     using StateHolder::reportError;
 };
@@ -57,24 +56,26 @@ TEST_F(StateHolderTest, PublishesChangesOnceAndReportsThemToTheObserver)
     int emitted = 0;
     QObject::connect(&holder, &StateHolderBase::stateChanged, [&] { ++emitted; });
 
-    holder.publish(Loaded {3});
-    holder.publish(Loaded {3}); // equal to the current state: ignored
-    holder.publish(Idle {});
+    holder.publish(Loaded{3});
+    holder.publish(Loaded{3}); // equal to the current state: ignored
+    holder.publish(Idle{});
 
     EXPECT_EQ(emitted, 2);
     EXPECT_TRUE(holder.is<Idle>());
     ASSERT_EQ(observer.lines.size(), 2);
-    EXPECT_EQ(observer.lines[0],
-              QStringLiteral("onChange -- CounterHolder, Change { currentState: Idle(), nextState: Loaded(count: 3) }"));
-    EXPECT_EQ(observer.lines[1],
-              QStringLiteral("onChange -- CounterHolder, Change { currentState: Loaded(count: 3), nextState: Idle() }"));
+    EXPECT_EQ(
+        observer.lines[0],
+        QStringLiteral("onChange -- CounterHolder, Change { currentState: Idle(), nextState: Loaded(count: 3) }"));
+    EXPECT_EQ(
+        observer.lines[1],
+        QStringLiteral("onChange -- CounterHolder, Change { currentState: Loaded(count: 3), nextState: Idle() }"));
 }
 
 TEST_F(StateHolderTest, ReportsErrorsToTheObserver)
 {
     CounterHolder holder;
     holder.reportError(QStringLiteral("boom"));
-    EXPECT_EQ(observer.lines, QStringList {QStringLiteral("onError -- CounterHolder, boom")});
+    EXPECT_EQ(observer.lines, QStringList{QStringLiteral("onError -- CounterHolder, boom")});
 }
 
 } // namespace

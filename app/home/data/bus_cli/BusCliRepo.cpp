@@ -5,8 +5,7 @@
 BusCliRepo::BusCliRepo(const AppBindings &bindings, PathStyle pathStyle)
     : m_bindings(bindings)
     , m_pathStyle(pathStyle)
-{
-}
+{}
 
 QString BusCliRepo::toolPath(const QString &basedCmd) const
 {

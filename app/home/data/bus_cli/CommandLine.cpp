@@ -18,8 +18,7 @@ QString describeElement(const QString &element)
 CommandLine::CommandLine(QString program)
     : m_program(std::move(program))
     , m_text(m_program)
-{
-}
+{}
 
 CommandLine &CommandLine::arg(const QString &value)
 {

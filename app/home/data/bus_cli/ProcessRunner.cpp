@@ -17,7 +17,7 @@ namespace {
 // after a start timeout.
 class ProcessEnd
 {
-  public:
+public:
     explicit ProcessEnd(QProcess *process)
         : m_process(process)
         , m_state(std::make_shared<State>())
@@ -50,7 +50,7 @@ class ProcessEnd
 
     void await_resume() const noexcept {}
 
-  private:
+private:
     struct State
     {
         bool ended = false;

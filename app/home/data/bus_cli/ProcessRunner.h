@@ -20,7 +20,7 @@ struct ProcessResult
 // A waited-for run that did not end with exit code 0, or that could not start.
 class ProcessRunFailure : public AppException
 {
-  public:
+public:
     ProcessRunFailure(QString description, std::optional<ProcessResult> result);
 
     // "{command line}, exitCode {code}, workingDirectory: {dir}" or
@@ -32,7 +32,7 @@ class ProcessRunFailure : public AppException
     // "ShellException({description})".
     QString text() const override;
 
-  private:
+private:
     QString m_description;
     std::optional<ProcessResult> m_result;
 };
@@ -42,7 +42,7 @@ class ProcessRunFailure : public AppException
 // limit. Each command and its outputs are echoed to the console.
 class ProcessRunner
 {
-  public:
+public:
     static ProcessRunner &shell();
 
     // Runs `command` once every earlier request has ended, in the program's
@@ -53,7 +53,7 @@ class ProcessRunner
     ProcessRunner(const ProcessRunner &) = delete;
     ProcessRunner &operator=(const ProcessRunner &) = delete;
 
-  private:
+private:
     ProcessRunner() = default;
 
     TurnQueue m_queue;
