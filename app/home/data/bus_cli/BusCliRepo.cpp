@@ -1,5 +1,6 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
+#include "common/AppException.h"
 #include "common/AppLog.h"
 
 BusCliRepo::BusCliRepo(const AppBindings &bindings, PathStyle pathStyle)
@@ -21,4 +22,10 @@ void BusCliRepo::log(const QString &line) const
 {
     if (m_bindings.appLog)
         m_bindings.appLog->append(line);
+}
+
+void BusCliRepo::logAndFail(const QString &text) const
+{
+    log(text + QLatin1Char('\n'));
+    throw TextFailure(text);
 }

@@ -86,6 +86,8 @@ public:
 
 private:
     void log(const QString &line) const;
+    // Appends `text` and a line end to the operation log, then fails with `text`.
+    [[noreturn]] void logAndFail(const QString &text) const;
 
     // --- Service status and lifecycle: shared shapes -------------------------
     // One stack service: its names, port and re-initialisation commands.

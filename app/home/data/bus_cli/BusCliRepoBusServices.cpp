@@ -112,9 +112,7 @@ QCoro::Task<> BusCliRepo::ensureTamsoBusServiceHealthy(QString basedCmd)
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    const QString text = QStringLiteral("ensureTamsoBusServiceHealthy failed: ") + failure;
-    log(text + QLatin1Char('\n'));
-    throw TextFailure(text);
+    logAndFail(QStringLiteral("ensureTamsoBusServiceHealthy failed: ") + failure);
 }
 
 QCoro::Task<> BusCliRepo::startCli(QString basedCmd)
@@ -133,9 +131,7 @@ QCoro::Task<> BusCliRepo::startCli(QString basedCmd)
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    const QString text = QStringLiteral("Enable CLI failed: ") + failure;
-    log(text + QLatin1Char('\n'));
-    throw TextFailure(text);
+    logAndFail(QStringLiteral("Enable CLI failed: ") + failure);
 }
 
 QCoro::Task<> BusCliRepo::disableCli(QString basedCmd)
@@ -151,9 +147,7 @@ QCoro::Task<> BusCliRepo::disableCli(QString basedCmd)
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    const QString text = QStringLiteral("Disable CLI failed: ") + failure;
-    log(text + QLatin1Char('\n'));
-    throw TextFailure(text);
+    logAndFail(QStringLiteral("Disable CLI failed: ") + failure);
 }
 
 QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd)

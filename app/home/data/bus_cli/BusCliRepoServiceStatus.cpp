@@ -143,9 +143,7 @@ QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port)
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    const QString text = QStringLiteral("Error checking local port %1: %2").arg(port).arg(failure);
-    log(text + QLatin1Char('\n'));
-    throw TextFailure(text);
+    logAndFail(QStringLiteral("Error checking local port %1: %2").arg(port).arg(failure));
 }
 
 // The stored port configuration when it holds the port, then public.toml, then
@@ -303,9 +301,7 @@ QCoro::Task<> BusCliRepo::stopStackService(StackService service, QString basedCm
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    const QString text = QStringLiteral("Failed to stop %1: %2").arg(service.label, failure);
-    log(text + QLatin1Char('\n'));
-    throw TextFailure(text);
+    logAndFail(QStringLiteral("Failed to stop %1: %2").arg(service.label, failure));
 }
 
 // --- Short-form starts of the home dashboard --------------------------------------
