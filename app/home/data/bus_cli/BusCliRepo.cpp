@@ -2,6 +2,7 @@
 
 #include "common/AppException.h"
 #include "common/AppLog.h"
+#include "home/data/bus_cli/StackConstants.h"
 
 BusCliRepo::BusCliRepo(const AppBindings &bindings, PathStyle pathStyle)
     : m_bindings(bindings)
@@ -10,7 +11,7 @@ BusCliRepo::BusCliRepo(const AppBindings &bindings, PathStyle pathStyle)
 
 QString BusCliRepo::toolPath(const QString &basedCmd) const
 {
-    return joinPath(basedCmd, QStringLiteral("tamso_cli.exe"), m_pathStyle);
+    return joinPath(basedCmd, Stack::toolFileName, m_pathStyle);
 }
 
 CommandLine BusCliRepo::tool(const QString &basedCmd) const

@@ -88,6 +88,8 @@ private:
     void log(const QString &line) const;
     // Appends `text` and a line end to the operation log, then fails with `text`.
     [[noreturn]] void logAndFail(const QString &text) const;
+    // "sc {verb} \"{service}\"".
+    static CommandLine scCommand(const QString &verb, const QString &service);
 
     // --- Service status and lifecycle: shared shapes -------------------------
     // One stack service: its names, port and re-initialisation commands.

@@ -4,13 +4,11 @@
 
 #include "common/AppException.h"
 #include "home/data/bus_cli/ProcessRunner.h"
+#include "home/data/bus_cli/StackConstants.h"
 
 #include <QStringList>
 
 namespace {
-
-const QString busServiceName = QStringLiteral("TamsoBUS");
-const QString brokerServiceName = QStringLiteral("TamsoBROKER");
 
 // Throws the operator's text for a start operation that did not succeed: the
 // occupied-port text for "port_occupied", the operation's message otherwise.
@@ -21,11 +19,6 @@ void requireStarted(const ResultMap &result, const QString &occupiedPortText)
     if (result.value(QStringLiteral("action")).toString() == QStringLiteral("port_occupied"))
         throw TextFailure(occupiedPortText.arg(result.value(QStringLiteral("port")).toInt()));
     throw TextFailure(result.value(QStringLiteral("message")).toString());
-}
-
-CommandLine sc(const QString &verb, const QString &service)
-{
-    return CommandLine(QStringLiteral("sc")).arg(verb).quotedArg(service);
 }
 
 } // namespace
@@ -46,8 +39,8 @@ QCoro::Task<> BusCliRepo::startServiceWithFallback(QString basedCmd)
     QString failure;
     try {
         // Both questions are asked at once; their `sc` runs queue in this order.
-        QCoro::Task<bool> brokerQuestion = checkWindowsServiceExists(brokerServiceName);
-        QCoro::Task<bool> busQuestion = checkWindowsServiceExists(busServiceName);
+        QCoro::Task<bool> brokerQuestion = checkWindowsServiceExists(Stack::brokerServiceName);
+        QCoro::Task<bool> busQuestion = checkWindowsServiceExists(Stack::busServiceName);
         const bool brokerExists = co_await std::move(brokerQuestion);
         const bool busExists = co_await std::move(busQuestion);
 
@@ -93,7 +86,7 @@ QCoro::Task<> BusCliRepo::ensureTamsoBusServiceHealthy(QString basedCmd)
 {
     QString failure;
     try {
-        const bool busExists = co_await checkWindowsServiceExists(busServiceName);
+        const bool busExists = co_await checkWindowsServiceExists(Stack::busServiceName);
         if (!busExists) {
             log(QStringLiteral("TamsoBUS does not exist, installing/starting...\n"));
             co_await startServiceWithFallback(basedCmd);
@@ -157,12 +150,14 @@ QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd)
 
     // Whatever the tool left behind is removed with `sc`; an already stopped or
     // removed service fails here, which is only logged.
-    static const QStringList busServices{brokerServiceName, busServiceName};
+    static const QStringList busServices{Stack::brokerServiceName, Stack::busServiceName};
     for (const QString &name : busServices) {
         QString failure;
         try {
-            co_await ProcessRunner::shell().run(sc(QStringLiteral("stop"), name));
-            co_await ProcessRunner::shell().run(sc(QStringLiteral("delete"), name));
+            const CommandLine stop = scCommand(QStringLiteral("stop"), name);
+            co_await ProcessRunner::shell().run(stop);
+            const CommandLine remove = scCommand(QStringLiteral("delete"), name);
+            co_await ProcessRunner::shell().run(remove);
             log(QStringLiteral("stop and delete %1 successful\n").arg(name));
             continue;
         } catch (const std::exception &error) {

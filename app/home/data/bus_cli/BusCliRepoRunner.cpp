@@ -5,14 +5,13 @@
 #include "common/AppException.h"
 #include "common/Console.h"
 #include "home/data/bus_cli/ProcessRunner.h"
+#include "home/data/bus_cli/StackConstants.h"
 
 #include <QStringList>
 
 namespace {
 
 constexpr qsizetype summaryLimit = 220;
-const QString toolName = QStringLiteral("tamso_cli.exe");
-const QString busServiceName = QStringLiteral("TamsoBUS");
 
 // Description, standard error and standard output of a failed run, trimmed,
 // empty ones left out, joined by single spaces.
@@ -26,11 +25,6 @@ QString runFailureText(const ProcessRunFailure &failure)
     return parts.join(QLatin1Char(' '));
 }
 
-CommandLine scQuery(const QString &name)
-{
-    return CommandLine(QStringLiteral("sc")).arg(QStringLiteral("query")).quotedArg(name);
-}
-
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -41,9 +35,9 @@ QString boolText(bool value)
 QString BusCliRepo::_cliCommandLogSummary(const QString &command)
 {
     QString summary;
-    const qsizetype toolAt = command.indexOf(toolName, 0, Qt::CaseInsensitive);
+    const qsizetype toolAt = command.indexOf(Stack::toolFileName, 0, Qt::CaseInsensitive);
     if (toolAt >= 0) {
-        summary = command.mid(toolAt + toolName.size());
+        summary = command.mid(toolAt + Stack::toolFileName.size());
         qsizetype start = 0;
         while (start < summary.size() && summary.at(start).isSpace())
             ++start;
@@ -89,7 +83,8 @@ QCoro::Task<bool> BusCliRepo::checkWindowsServiceExists(QString name)
     log(QStringLiteral("Checking if Windows service '%1' exists...\n").arg(name));
     QString failure;
     try {
-        const ProcessResult result = co_await ProcessRunner::shell().run(scQuery(name));
+        const CommandLine query = scCommand(QStringLiteral("query"), name);
+        const ProcessResult result = co_await ProcessRunner::shell().run(query);
         const QString output = result.standardOutput.toLower();
         const bool exists = output.contains(QStringLiteral("service_name")) &&
                             !output.contains(QStringLiteral("does not exist")) &&
@@ -107,12 +102,19 @@ QCoro::Task<bool> BusCliRepo::isWindowsServiceRunning()
 {
     QString failure;
     try {
-        const ProcessResult result = co_await ProcessRunner::shell().run(scQuery(busServiceName));
+        const CommandLine query = scCommand(QStringLiteral("query"), Stack::busServiceName);
+        const ProcessResult result = co_await ProcessRunner::shell().run(query);
         const QString output = result.standardOutput.toUpper();
         co_return output.contains(QStringLiteral("STATE")) && output.contains(QStringLiteral("RUNNING"));
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    log(QStringLiteral("Error checking running state for '%1': %2\n").arg(busServiceName, failure));
+    log(QStringLiteral("Error checking running state for '%1': %2\n").arg(Stack::busServiceName, failure));
     co_return false;
+}
+
+CommandLine BusCliRepo::scCommand(const QString &verb, const QString &service)
+{
+    // The name is one argument; the quotes show in the logged text only.
+    return CommandLine(QStringLiteral("sc")).arg(verb).quotedArg(service);
 }

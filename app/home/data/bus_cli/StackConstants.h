@@ -4,9 +4,16 @@
 
 #include <QString>
 
-// Names, status words and fallback ports of the three stack services, as the
+// Names of the tool and its services, status words and fallback ports, as the
 // tool knows them.
 namespace Stack {
+
+// The tool's file name inside `basedCmd`.
+inline const QString toolFileName = QStringLiteral("tamso_cli.exe");
+
+// The bus Windows services the tool installs.
+inline const QString busServiceName = QStringLiteral("TamsoBUS");
+inline const QString brokerServiceName = QStringLiteral("TamsoBROKER");
 
 inline const QString postgres = QStringLiteral("postgres");
 inline const QString mosquitto = QStringLiteral("mosquitto");
