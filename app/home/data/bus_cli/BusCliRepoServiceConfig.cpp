@@ -171,9 +171,7 @@ QCoro::Task<DefaultAppInfo> BusCliRepo::initializeDefaultAppInfo()
             throw std::runtime_error("no known-folders service");
         cacheFolder = QString::fromStdString(m_bindings.platform->knownFolders->applicationCacheFolder());
     } catch (const std::exception &error) {
-        const QString failure = QStringLiteral("Failed to initialize default app info: %1").arg(exceptionText(error));
-        log(failure + QLatin1Char('\n'));
-        throw TextFailure(failure);
+        logAndFail(QStringLiteral("Failed to initialize default app info: %1").arg(exceptionText(error)));
     }
 
     const AppSettings fallbackSettings;
