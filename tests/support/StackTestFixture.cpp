@@ -4,29 +4,7 @@
 
 #include <QHostAddress>
 
-#include <stdexcept>
-
 namespace test_support {
-
-std::optional<std::string> MemorySecretStore::read(const std::string &key)
-{
-    if (failReads)
-        throw std::runtime_error("secret store cannot be read");
-    const auto found = values.find(key);
-    return found == values.end() ? std::nullopt : std::optional(found->second);
-}
-
-void MemorySecretStore::write(const std::string &key, const std::string &value)
-{
-    if (failWrites)
-        throw std::runtime_error("secret store cannot be written");
-    values[key] = value;
-}
-
-void MemorySecretStore::deleteAll()
-{
-    values.clear();
-}
 
 HeldPort::HeldPort()
 {

@@ -8,6 +8,7 @@
 #include "home/data/models/AppInfor.h"
 #include "home/data/models/AppPortConfigModel.h"
 #include "platform/SecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "support/SimulatedStack.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +17,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace test_support {
-
-// An in-memory secret store. `failReads` / `failWrites` make every read or
-// write throw, as a damaged or locked store would.
-class MemorySecretStore : public platform::SecretStore
-{
-public:
-    std::optional<std::string> read(const std::string &key) override;
-    void write(const std::string &key, const std::string &value) override;
-    void deleteAll() override;
-
-    std::map<std::string, std::string> values;
-    bool failReads = false;
-    bool failWrites = false;
-};
 
 // A TCP port held open on 127.0.0.1 for as long as the object lives, so the
 // tool's port check reports it occupied.

@@ -468,13 +468,13 @@ TEST_F(BusCliRepoServiceStatusTest, PortComesFromStoredConfigurationThenPublicTo
          [&] {
              storePortConfig(
                  {.dns = std::nullopt, .uplinkPort = stored, .downlinkPort = stored, .postgresPort = stored});
-             secretStore.failReads = true;
+             secretStore.readError = "secret store cannot be read";
              writePublicTomlPorts(fromToml, fromToml, fromToml);
          },
          {fromToml, fromToml, fromToml}},
         {QStringLiteral("public.toml missing"),
          [&] {
-             secretStore.failReads = false;
+             secretStore.readError.reset();
              secretStore.values.clear();
              QFile::remove(stack.publicTomlPath());
          },

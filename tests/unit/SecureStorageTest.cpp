@@ -1,5 +1,6 @@
 #include "common/SecureStorage.h"
 
+#include "support/MemorySecretStore.h"
 #include "support/TaskTestHelpers.h"
 
 #ifndef _WIN32
@@ -12,46 +13,13 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <map>
-#include <stdexcept>
 
 namespace {
 
 using test_support::runTask;
 using TextMap = SecureStorage::TextMap;
 
-// A store whose operations fail with a chosen text.
-class FakeSecretStore : public platform::SecretStore
-{
-public:
-    std::optional<std::string> read(const std::string &key) override
-    {
-        if (readError)
-            throw std::runtime_error(*readError);
-        const auto found = values.find(key);
-        return found == values.end() ? std::nullopt : std::optional(found->second);
-    }
-    void write(const std::string &key, const std::string &value) override
-    {
-        if (writeError)
-            throw std::runtime_error(*writeError);
-        values[key] = value;
-    }
-    void deleteAll() override
-    {
-        ++deleteAllCalls;
-        if (deleteError)
-            throw std::runtime_error(*deleteError);
-        values.clear();
-        readError.reset();
-    }
-
-    std::map<std::string, std::string> values;
-    std::optional<std::string> readError;
-    std::optional<std::string> writeError;
-    std::optional<std::string> deleteError;
-    int deleteAllCalls = 0;
-};
+using test_support::MemorySecretStore;
 
 QString failureMessage(const auto &result)
 {
@@ -88,7 +56,7 @@ TEST(SecureStorageMessagesTest, RawOperationsReportStoreErrors)
          QStringLiteral("SecureStorage getRefreshToken: disk full")},
     };
     for (const MessageCase &testCase : cases) {
-        FakeSecretStore store;
+        MemorySecretStore store;
         store.readError = store.writeError = store.deleteError = "disk full";
         SecureStorage storage(store);
         EXPECT_EQ(failureMessage(runTask(testCase.operation(storage))), testCase.expected) << testCase.name;
@@ -97,7 +65,7 @@ TEST(SecureStorageMessagesTest, RawOperationsReportStoreErrors)
 
 TEST(SecureStorageMessagesTest, TypedOperationsReportStoreErrors)
 {
-    FakeSecretStore store;
+    MemorySecretStore store;
     store.readError = store.writeError = "disk full";
     SecureStorage storage(store);
 
@@ -145,7 +113,7 @@ TEST(SecureStorageMessagesTest, LoadDataClearsAStoreThatCannotBeDecrypted)
         {"cryptunprotectdata failed", std::nullopt, false, QString()},
     };
     for (const Case &testCase : cases) {
-        FakeSecretStore store;
+        MemorySecretStore store;
         store.values["phoneNumber"] = "0900000000";
         store.readError = testCase.readError;
         store.deleteError = testCase.deleteError;
