@@ -42,6 +42,27 @@ public:
     std::string applicationSupportFolder() override { throw std::runtime_error(kReason); }
 };
 
+// Folders given one by one; a folder left unset cannot be obtained.
+class FakeKnownFolders : public platform::KnownFolders
+{
+public:
+    std::optional<std::string> documents;
+    std::optional<std::string> cache;
+    std::optional<std::string> support;
+
+    std::string documentsFolder() override { return folderOrThrow(documents, "documents"); }
+    std::string applicationCacheFolder() override { return folderOrThrow(cache, "cache"); }
+    std::string applicationSupportFolder() override { return folderOrThrow(support, "support"); }
+
+private:
+    static std::string folderOrThrow(const std::optional<std::string> &folder, const std::string &name)
+    {
+        if (!folder)
+            throw std::runtime_error(name + " folder unavailable");
+        return *folder;
+    }
+};
+
 class FakeRunAtLogon : public platform::RunAtLogon
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "home/data/models/DefaultAppInfo.h"
 #include "platform/PlatformServices.h"
+#include "support/PlatformFakes.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
-
-#include <stdexcept>
 
 namespace {
 
@@ -454,31 +453,15 @@ TEST_F(ServiceConfigTest, AddressWriteEndsAtAFailedCommand)
 
 // --- Default records -----------------------------------------------------------------
 
-class FixedKnownFolders : public platform::KnownFolders
-{
-public:
-    explicit FixedKnownFolders(std::string cacheFolder)
-        : m_cacheFolder(std::move(cacheFolder))
-    {}
-    std::string documentsFolder() override { return "/documents"; }
-    std::string applicationCacheFolder() override
-    {
-        if (m_cacheFolder.empty())
-            throw std::runtime_error("cache folder unavailable");
-        return m_cacheFolder;
-    }
-    std::string applicationSupportFolder() override { return "/support"; }
-
-private:
-    std::string m_cacheFolder;
-};
-
 class DefaultAppInfoTest : public ServiceConfigTest
 {
 protected:
     BusCliRepo repoWithCacheFolder(const std::string &cacheFolder)
     {
-        m_platform.knownFolders = std::make_unique<FixedKnownFolders>(cacheFolder);
+        auto knownFolders = std::make_unique<test_support::FakeKnownFolders>();
+        if (!cacheFolder.empty())
+            knownFolders->cache = cacheFolder;
+        m_platform.knownFolders = std::move(knownFolders);
         AppBindings withPlatform = bindings();
         withPlatform.platform = &m_platform;
         return BusCliRepo(withPlatform);

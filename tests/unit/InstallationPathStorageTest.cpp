@@ -3,6 +3,7 @@
 #include "common/DirectoryStatus.h"
 #include "common/FileSystemFailure.h"
 #include "platform/PlatformServices.h"
+#include "support/PlatformFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +11,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <stdexcept>
-
 namespace {
 
 using Storage = InstallationPathStorage;
 
-class FakeProcessInfo : public platform::ProcessInfo
-{
-public:
-    std::string executable;
-    std::string executablePath() override { return executable; }
-    std::string productVersion() override { return "1.0.0"; }
-    std::int64_t processId() override { return 4242; }
-};
-
-class FakeKnownFolders : public platform::KnownFolders
-{
-public:
-    std::optional<std::string> supportFolder;
-    std::string documentsFolder() override { return "/nowhere/documents"; }
-    std::string applicationCacheFolder() override { return "/nowhere/cache"; }
-    std::string applicationSupportFolder() override
-    {
-        if (!supportFolder)
-            throw std::runtime_error("no support folder");
-        return *supportFolder;
-    }
-};
+using test_support::FakeKnownFolders;
+using test_support::FakeProcessInfo;
 
 // Installs platform services with the fakes for the test's lifetime.
 class FakePlatformTest : public ::testing::Test
@@ -138,17 +117,17 @@ class PointerFileTextTest : public FakePlatformTest
 
 TEST_F(PointerFileTextTest, PointerLocationsInWindowsStyle)
 {
-    m_processInfo->executable = "C:\\Program Files\\TamsoDozi\\tamso_dozi.exe";
-    m_knownFolders->supportFolder = "C:\\Users\\op\\AppData\\Roaming\\TamsoDozi";
+    m_processInfo->path = "C:\\Program Files\\TamsoDozi\\tamso_dozi.exe";
+    m_knownFolders->support = "C:\\Users\\op\\AppData\\Roaming\\TamsoDozi";
     EXPECT_EQ(Storage::_localPointerFile(PathStyle::Windows),
               "C:\\Program Files\\TamsoDozi\\tamso_gui\\tamso_gui_install_path.txt");
     EXPECT_EQ(Storage::_legacyPointerFile(PathStyle::Windows),
               "C:\\Users\\op\\AppData\\Roaming\\TamsoDozi\\tamso_gui_install_path.txt");
 
-    m_processInfo->executable = "C:\\tamso_dozi.exe";
+    m_processInfo->path = "C:\\tamso_dozi.exe";
     EXPECT_EQ(Storage::_localPointerFile(PathStyle::Windows), "C:\\tamso_gui\\tamso_gui_install_path.txt");
 
-    m_knownFolders->supportFolder.reset();
+    m_knownFolders->support.reset();
     EXPECT_EQ(Storage::_legacyPointerFile(PathStyle::Windows), std::nullopt);
 }
 
@@ -161,8 +140,8 @@ protected:
         FakePlatformTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(path("app")));
-        m_processInfo->executable = path("app/tamso_dozi").toStdString();
-        m_knownFolders->supportFolder = path("support").toStdString();
+        m_processInfo->path = path("app/tamso_dozi").toStdString();
+        m_knownFolders->support = path("support").toStdString();
     }
 
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
@@ -355,7 +334,7 @@ TEST_F(InstallationPathStorageFileTest, PointerReading)
 
     // Without a support folder only the local pointer counts.
     QFile::remove(localPointer());
-    m_knownFolders->supportFolder.reset();
+    m_knownFolders->support.reset();
     EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), std::nullopt);
 
     // An unreadable local pointer makes the pointer absent.
