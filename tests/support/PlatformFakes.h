@@ -4,7 +4,6 @@
 #include "platform/ProcessInfo.h"
 #include "platform/RunAtLogon.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,7 +11,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 // Stand-ins for the platform facilities and helpers around the log file.
 namespace test_support {
@@ -87,24 +85,6 @@ public:
     std::string executablePath() override { return path; }
     std::string productVersion() override { return "1.2.3"; }
     std::int64_t processId() override { return 4242; }
-};
-
-// Sets environment variables for the life of the object, then restores them.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-    ~ScopedEnvironment();
-
-    void set(const char *name, const QString &value);
-    void unset(const char *name);
-
-private:
-    void remember(const char *name);
-
-    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
 // One line of the application log file, split at "] ".

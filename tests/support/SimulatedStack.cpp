@@ -3,41 +3,21 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-std::optional<QByteArray> environmentValue(const char *name)
-{
-    if (!qEnvironmentVariableIsSet(name))
-        return std::nullopt;
-    return qgetenv(name);
-}
-
-} // namespace
-
 SimulatedStack::SimulatedStack()
     : m_files(m_root.filePath(QStringLiteral("simulator/simulator_state.json")))
 {
-    m_savedEnvironment = {{"TAMSO_SIM_STATE", environmentValue("TAMSO_SIM_STATE")}, {"PATH", environmentValue("PATH")}};
-    qputenv("TAMSO_SIM_STATE", QFile::encodeName(statePath()));
-    QByteArray path = QFile::encodeName(testbedDir());
-    if (const auto oldPath = m_savedEnvironment[1].value; oldPath && !oldPath->isEmpty())
-        path += QDir::listSeparator().toLatin1() + *oldPath;
-    qputenv("PATH", path);
+    m_environment.set("TAMSO_SIM_STATE", statePath());
+    QString path = testbedDir();
+    if (const QString oldPath = qEnvironmentVariable("PATH"); !oldPath.isEmpty())
+        path += QDir::listSeparator() + oldPath;
+    m_environment.set("PATH", path);
 
     m_valid = m_root.isValid() && QDir().mkpath(basedCmd()) &&
               QFile::copy(QDir(testbedDir()).filePath(QStringLiteral("tamso_cli.exe")), toolPath()) &&
               m_files.writeState(testbed::SimulatorState::defaults());
 }
 
-SimulatedStack::~SimulatedStack()
-{
-    for (const SavedVariable &variable : m_savedEnvironment) {
-        if (variable.value)
-            qputenv(variable.name, *variable.value);
-        else
-            qunsetenv(variable.name);
-    }
-}
+SimulatedStack::~SimulatedStack() = default;
 
 QString SimulatedStack::testbedDir()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/SimulatorState.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QByteArray>
 #include <QList>
@@ -75,16 +76,11 @@ public:
     static QString defaultPublicTomlText();
 
 private:
-    struct SavedVariable
-    {
-        const char *name;
-        std::optional<QByteArray> value;
-    };
     void updateState(const std::function<void(testbed::SimulatorState &)> &change);
     testbed::SimulatorState state() const;
 
     QTemporaryDir m_root;
     testbed::SimulatorFiles m_files;
-    QList<SavedVariable> m_savedEnvironment;
+    test_support::ScopedEnvironment m_environment;
     bool m_valid = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxProcessInfo.h"
 #include "platform/linux/LinuxRunAtLogon.h"
 #include "support/PlatformFakes.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
