@@ -50,6 +50,9 @@ public:
     PublicTomlServiceConfig readPublicTomlServiceConfig(const QString &basedCmd);
     // {"postgresPort", "uplinkPort", "downlinkPort"}; throws like the above.
     QMap<QString, int> readPortsFromPublicToml(const QString &basedCmd);
+    // The same three ports, with the built-in ones (5550, 2220, 12345) where
+    // public.toml cannot be used or lacks one. Never throws.
+    QMap<QString, int> readPortsFromPublicTomlOrDefaults(const QString &basedCmd);
     static std::optional<QString> dnsHostFromAppUrl(const QString &appUrl);
 
     // --- Service status and lifecycle ----------------------------------------

@@ -1,5 +1,7 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
+#include "home/data/bus_cli/StackConstants.h"
+
 #include <toml++/toml.h>
 
 #include <QFile>
@@ -170,4 +172,17 @@ std::optional<QString> BusCliRepo::dnsHostFromAppUrl(const QString &appUrl)
     if (host.isEmpty())
         return std::nullopt;
     return host;
+}
+
+QMap<QString, int> BusCliRepo::readPortsFromPublicTomlOrDefaults(const QString &basedCmd)
+{
+    QMap<QString, int> ports{{QStringLiteral("postgresPort"), Stack::defaultDatabasePort},
+                             {QStringLiteral("uplinkPort"), Stack::defaultBrokerPort},
+                             {QStringLiteral("downlinkPort"), Stack::defaultCorePort}};
+    try {
+        ports.insert(readPortsFromPublicToml(basedCmd));
+    } catch (const PublicTomlIllDefinedException &) {
+        // Already logged by the reader; the built-in ports stand in.
+    }
+    return ports;
 }

@@ -99,17 +99,10 @@ QCoro::Task<> BusCliRepo::applyConfiguredServicePortsFromStorage()
 
 QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration)
 {
-    int fileDatabasePort = defaultDatabasePort;
-    int fileBrokerPort = defaultBrokerPort;
-    int fileCorePort = defaultCorePort;
-    try {
-        const QMap<QString, int> filePorts = readPortsFromPublicToml(basedCmd);
-        fileDatabasePort = filePorts.value(QStringLiteral("postgresPort"), defaultDatabasePort);
-        fileBrokerPort = filePorts.value(QStringLiteral("uplinkPort"), defaultBrokerPort);
-        fileCorePort = filePorts.value(QStringLiteral("downlinkPort"), defaultCorePort);
-    } catch (const PublicTomlIllDefinedException &) {
-        // Already logged by the reader; the built-in ports stand in.
-    }
+    const QMap<QString, int> filePorts = readPortsFromPublicTomlOrDefaults(basedCmd);
+    const int fileDatabasePort = filePorts.value(QStringLiteral("postgresPort"));
+    const int fileBrokerPort = filePorts.value(QStringLiteral("uplinkPort"));
+    const int fileCorePort = filePorts.value(QStringLiteral("downlinkPort"));
 
     const int databasePort = configuration.postgresPort.value_or(fileDatabasePort);
     const int brokerPort = configuration.uplinkPort.value_or(fileBrokerPort);

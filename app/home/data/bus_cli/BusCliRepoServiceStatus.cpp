@@ -44,7 +44,6 @@ struct BusCliRepo::StackService
     QString portLabel; // "PostgreSQL port", "Uplink port", "Downlink port"
     QString portKey;   // key of readPortsFromPublicToml
     std::optional<int> AppPortConfigModel::*storedPort;
-    int defaultPort;
     QStringList reinitializeArgs;      // of the start operation
     QStringList shortReinitializeArgs; // of the home dashboard's short form
     // The database's port is checked whatever its status (and a re-initialised
@@ -58,7 +57,6 @@ struct BusCliRepo::StackService
                 QStringLiteral("PostgreSQL port"),
                 QStringLiteral("postgresPort"),
                 &AppPortConfigModel::postgresPort,
-                defaultDatabasePort,
                 {QStringLiteral("--reinitialize"), Stack::postgres},
                 {QStringLiteral("-r"), Stack::postgres},
                 true};
@@ -70,7 +68,6 @@ struct BusCliRepo::StackService
                 QStringLiteral("Uplink port"),
                 QStringLiteral("uplinkPort"),
                 &AppPortConfigModel::uplinkPort,
-                defaultBrokerPort,
                 {QStringLiteral("--reinitialize"), Stack::mosquitto},
                 {QStringLiteral("-r"), Stack::mosquitto}};
     }
@@ -83,7 +80,6 @@ struct BusCliRepo::StackService
                 QStringLiteral("Downlink port"),
                 QStringLiteral("downlinkPort"),
                 &AppPortConfigModel::downlinkPort,
-                defaultCorePort,
                 reinit,
                 reinit};
     }
@@ -157,11 +153,7 @@ QCoro::Task<int> BusCliRepo::resolveServicePort(StackService service, QString ba
                 co_return *port;
         }
     }
-    try {
-        co_return readPortsFromPublicToml(basedCmd).value(service.portKey, service.defaultPort);
-    } catch (const PublicTomlIllDefinedException &) {
-        co_return service.defaultPort;
-    }
+    co_return readPortsFromPublicTomlOrDefaults(basedCmd).value(service.portKey);
 }
 
 // --- Starts with port checks -----------------------------------------------------
