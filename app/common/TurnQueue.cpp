@@ -1,55 +1,76 @@
 #include "common/TurnQueue.h"
 
+#include "common/AppException.h"
+
 #include <QTimer>
 
 #include <utility>
 
-TurnQueue::Turn::Turn(TurnQueue *queue)
-    : m_queue(queue)
-{}
-
-TurnQueue::Turn::Turn(Turn &&other) noexcept
-    : m_queue(std::exchange(other.m_queue, nullptr))
+TurnQueue::Turn::Turn(std::shared_ptr<State> state)
+    : m_state(std::move(state))
 {}
 
 TurnQueue::Turn::~Turn()
 {
-    if (m_queue)
-        m_queue->release();
+    if (m_state)
+        release(*m_state);
 }
 
-TurnQueue::Awaiter::Awaiter(TurnQueue &queue)
-    : m_queue(queue)
+TurnQueue::Awaiter::Awaiter(std::shared_ptr<State> state)
+    : m_state(std::move(state))
 {}
 
 bool TurnQueue::Awaiter::await_ready()
 {
-    if (m_queue.m_busy)
+    if (m_state->closed)
+        return true;
+    if (m_state->busy)
         return false;
-    m_queue.m_busy = true;
+    m_state->busy = true;
     return true;
 }
 
 void TurnQueue::Awaiter::await_suspend(std::coroutine_handle<> waiter)
 {
-    m_queue.m_waiting.push_back(waiter);
+    m_state->waiting.push_back(waiter);
 }
 
 TurnQueue::Turn TurnQueue::Awaiter::await_resume()
 {
-    return Turn(&m_queue);
+    if (m_state->closed)
+        throw TextFailure(QStringLiteral("The queue was closed before this request had its turn"));
+    return Turn(m_state);
 }
 
-void TurnQueue::release()
+TurnQueue::TurnQueue()
+    : m_state(std::make_shared<State>())
+{}
+
+TurnQueue::~TurnQueue()
 {
-    if (m_waiting.empty()) {
-        m_busy = false;
+    m_state->closed = true;
+    std::deque<std::coroutine_handle<>> waiting = std::exchange(m_state->waiting, {});
+    for (const std::coroutine_handle<> waiter : waiting)
+        resumeLater(waiter);
+}
+
+void TurnQueue::release(State &state)
+{
+    if (state.closed)
+        return;
+    if (state.waiting.empty()) {
+        state.busy = false;
         return;
     }
     // The queue stays busy: the turn passes straight to the first waiter. It
     // goes on from the event loop, not from inside the releasing coroutine,
     // which may be unwinding an exception.
-    const std::coroutine_handle<> next = m_waiting.front();
-    m_waiting.pop_front();
-    QTimer::singleShot(0, [next] { next.resume(); });
+    const std::coroutine_handle<> next = state.waiting.front();
+    state.waiting.pop_front();
+    resumeLater(next);
+}
+
+void TurnQueue::resumeLater(std::coroutine_handle<> waiter)
+{
+    QTimer::singleShot(0, [waiter] { waiter.resume(); });
 }

@@ -7,6 +7,8 @@
 #include "common/StateChangeObserver.h"
 #include "home/data/services/ApiService.h"
 
+#include <QPointer>
+
 ApplicationStartup::ApplicationStartup(SingleInstanceManager &instanceManager, ApiService &apiService,
                                        StartupRegistration registration, QObject *parent)
     : QObject(parent)
@@ -20,6 +22,14 @@ ApplicationStartup::ApplicationStartup(SingleInstanceManager &instanceManager, A
 
 QCoro::Task<bool> ApplicationStartup::run()
 {
+    // What the steps need is taken now: this object may be gone after any
+    // suspension (the program can be told to quit while start-up logs).
+    const QPointer<ApplicationStartup> self(this);
+    SingleInstanceManager &instanceManager = m_instanceManager; // process-wide
+    ApiService &apiService = m_apiService;                      // process-wide
+    const StartupRegistration registration = m_registration;
+    const std::chrono::milliseconds activationTimeout = m_activationTimeout;
+
     // State-change lines go to the console only.
     StateChangeObserver::install(nullptr);
 
@@ -29,26 +39,26 @@ QCoro::Task<bool> ApplicationStartup::run()
         QStringLiteral("Log file location: ") + AppLogger::logFilePath().value_or(QStringLiteral("null"));
     co_await AppLogger::log(locationLine);
 
-    m_apiService.initialize();
+    apiService.initialize();
     co_await AppLogger::log(QStringLiteral("ApiService initialized"));
 
-    const bool firstInstance = co_await m_instanceManager.isFirstInstance();
+    const bool firstInstance = co_await instanceManager.isFirstInstance();
     if (!firstInstance) {
         co_await AppLogger::log(QStringLiteral("Another instance is already running. Exiting..."));
-        co_await bringRunningInstanceToFront();
+        co_await bringRunningInstanceToFront(instanceManager.lockFilePath(), activationTimeout);
         co_return false;
     }
-    listenForActivation();
+    if (self)
+        self->listenForActivation();
 
     co_await AppLogger::log(QStringLiteral("First instance - continuing with app startup"));
-    co_await m_registration.registerAtLogon();
+    co_await registration.registerAtLogon();
     co_return true;
 }
 
-QCoro::Task<> ApplicationStartup::bringRunningInstanceToFront()
+QCoro::Task<> ApplicationStartup::bringRunningInstanceToFront(std::optional<QString> lockPath,
+                                                              std::chrono::milliseconds timeout)
 {
-    const std::optional<QString> lockPath = m_instanceManager.lockFilePath();
-    const std::chrono::milliseconds timeout = m_activationTimeout;
     QString line = QStringLiteral("Existing window brought to front");
     try {
         if (!lockPath)

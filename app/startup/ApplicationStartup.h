@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 
 class ApiService;
 class SingleInstanceManager;
@@ -37,7 +38,8 @@ signals:
     void activationRequested();
 
 private:
-    QCoro::Task<> bringRunningInstanceToFront();
+    static QCoro::Task<> bringRunningInstanceToFront(std::optional<QString> lockPath,
+                                                     std::chrono::milliseconds timeout);
     void listenForActivation();
 
     SingleInstanceManager &m_instanceManager;

@@ -61,4 +61,21 @@ TEST(TurnQueueTest, ServesTurnsInRequestOrderAndPassesOnAfterAFailure)
     EXPECT_EQ(queue.waitingCount(), 0);
 }
 
+TEST(TurnQueueTest, AQueueDestroyedWhileInUseReleasesTheHeldTurnSafelyAndFailsTheWaiters)
+{
+    auto *queue = new TurnQueue;
+    QStringList events;
+    auto holder = holdTurn(queue, &events, QStringLiteral("a"), 30ms, false);
+    auto waiter = holdTurn(queue, &events, QStringLiteral("b"), 1ms, false);
+    ASSERT_EQ(queue->waitingCount(), 1);
+
+    // The owner goes away while "a" holds its turn and "b" waits for it.
+    delete queue;
+
+    test_support::runTask(std::move(holder));
+    EXPECT_EQ(test_support::failureText(std::move(waiter)),
+              QStringLiteral("The queue was closed before this request had its turn"));
+    EXPECT_EQ(events, QStringList({QStringLiteral("a start"), QStringLiteral("a end")}));
+}
+
 } // namespace
