@@ -50,21 +50,13 @@ QCoro::Task<ResState<SecureStorage::TextMap>> SecureStorage::loadData(QString ke
     std::optional<std::string> value;
     try {
         value = m_store.read(key.toStdString());
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!text.contains(QLatin1String("CryptUnprotectData")) && !text.contains(QLatin1String("decrypt")))
-            co_return ResFailed<TextMap>(
-                errorWithMessage(QStringLiteral("SecureStorage loadRes %1 : %2").arg(key, text)));
-
-        Console::writeLine(QStringLiteral("Detected corrupted secure storage, clearing all data"));
-        try {
-            m_store.deleteAll();
-        } catch (...) {
-            Console::writeLine(
-                QStringLiteral("Failed to clear corrupted storage: %1").arg(errorText(std::current_exception())));
-        }
+    } catch (const platform::SecretStoreCorrupted &) {
+        clearCorruptedStore();
         co_return ResFailed<TextMap>(
             errorWithMessage(QStringLiteral("SecureStorage corrupted, data cleared. Please restart app.")));
+    } catch (...) {
+        co_return ResFailed<TextMap>(errorWithMessage(
+            QStringLiteral("SecureStorage loadRes %1 : %2").arg(key, errorText(std::current_exception()))));
     }
     if (!value)
         co_return ResFailed<TextMap>(
@@ -153,11 +145,36 @@ QCoro::Task<ResState<DnsPortConfigModel>> SecureStorage::loadDnsPortConfig()
     co_return loadRecord<DnsPortConfigModel>(kDnsPortConfig, QStringLiteral("load DNS/Port config data catch error: "));
 }
 
+void SecureStorage::clearCorruptedStore()
+{
+    Console::writeLine(QStringLiteral("Detected corrupted secure storage, clearing all data"));
+    try {
+        if (const std::optional<std::string> setAside = m_store.deleteAll())
+            Console::writeLine(QStringLiteral("Unreadable secure storage kept as ") +
+                               QString::fromStdString(*setAside));
+    } catch (...) {
+        Console::writeLine(
+            QStringLiteral("Failed to clear corrupted storage: %1").arg(errorText(std::current_exception())));
+    }
+}
+
+void SecureStorage::writeRecoveringCorruption(const std::string &key, const std::string &value)
+{
+    try {
+        m_store.write(key, value);
+    } catch (const platform::SecretStoreCorrupted &) {
+        // Nothing in a store that cannot be read is reachable any more: clear
+        // it, so that this and every later write works again at once.
+        clearCorruptedStore();
+        m_store.write(key, value);
+    }
+}
+
 ResState<SecureStorage::TextMap> SecureStorage::saveText(const QString &key, const QString &value,
                                                          const QString &messagePrefix)
 {
     try {
-        m_store.write(key.toStdString(), value.toStdString());
+        writeRecoveringCorruption(key.toStdString(), value.toStdString());
     } catch (...) {
         return ResFailed<TextMap>(errorWithMessage(messagePrefix + errorText(std::current_exception())));
     }
@@ -176,7 +193,7 @@ ResState<SecureStorage::TextMap> SecureStorage::readText(const QString &key, con
 ResState<QVariantMap> SecureStorage::saveRecord(const char *key, const nlohmann::ordered_json &json)
 {
     try {
-        m_store.write(key, json.dump());
+        writeRecoveringCorruption(key, json.dump());
     } catch (...) {
         return ResFailed<QVariantMap>();
     }

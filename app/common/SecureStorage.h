@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <string>
 
 namespace platform {
 class SecretStore;
@@ -44,7 +45,7 @@ public:
 
     // --- Raw texts -----------------------------------------------------------
     QCoro::Task<ResState<TextMap>> writeData(QString key, QString value);
-    // Clears the whole store when it is found undecryptable.
+    // Clears the whole store when it is found corrupted.
     QCoro::Task<ResState<TextMap>> loadData(QString key);
     QCoro::Task<ResState<TextMap>> delAllData();
     QCoro::Task<ResState<TextMap>> saveAccessToken(QString token);
@@ -67,6 +68,10 @@ public:
     QCoro::Task<ResState<DnsPortConfigModel>> loadDnsPortConfig();
 
 private:
+    // Clears a store found corrupted, telling the console what happened.
+    void clearCorruptedStore();
+    // Writes; a corrupted store is cleared first and the write tried once more.
+    void writeRecoveringCorruption(const std::string &key, const std::string &value);
     ResState<TextMap> saveText(const QString &key, const QString &value, const QString &messagePrefix);
     ResState<TextMap> readText(const QString &key, const QString &messagePrefix);
     ResState<QVariantMap> saveRecord(const char *key, const nlohmann::ordered_json &json);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -24,6 +25,11 @@ constexpr mode_t kFileMode = 0600;
 [[noreturn]] void fail(const std::string &what)
 {
     throw std::runtime_error("Secret store: " + what);
+}
+
+[[noreturn]] void failCorrupted(const std::string &what)
+{
+    throw SecretStoreCorrupted("Secret store: " + what);
 }
 
 [[noreturn]] void failWithErrno(const std::string &what)
@@ -138,6 +144,22 @@ void writeFileAtomically(const std::string &folder, const std::string &target, c
     syncFolder(folder);
 }
 
+// "{file}.corrupt-20261216T103045Z", with "-2", "-3"... when that name is taken,
+// so no earlier file set aside is ever replaced.
+std::string setAsidePath(const std::string &file)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = file + ".corrupt-" + stamp;
+    std::string candidate = base;
+    for (int counter = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate)); ++counter)
+        candidate = base + "-" + std::to_string(counter);
+    return candidate;
+}
+
 std::string toBase64(const std::vector<unsigned char> &bytes)
 {
     std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -191,14 +213,14 @@ std::optional<std::string> LinuxSecretStore::read(const std::string &key)
     const Key storeKey = loadOrCreateKey();
     const std::optional<std::vector<unsigned char>> sealed = fromBase64(found->second);
     if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        fail("cannot decrypt a stored value: the entry is damaged");
+        failCorrupted("cannot decrypt a stored value: the entry is damaged");
 
     const unsigned char *nonce = sealed->data();
     const unsigned char *cipher = sealed->data() + crypto_secretbox_NONCEBYTES;
     const size_t cipherLength = sealed->size() - crypto_secretbox_NONCEBYTES;
     std::vector<unsigned char> plain(cipherLength - crypto_secretbox_MACBYTES);
     if (crypto_secretbox_open_easy(plain.data(), cipher, cipherLength, nonce, storeKey.data()) != 0)
-        fail("cannot decrypt a stored value: wrong key or damaged data");
+        failCorrupted("cannot decrypt a stored value: wrong key or damaged data");
     std::string value(plain.begin(), plain.end());
     sodium_memzero(plain.data(), plain.size());
     return value;
@@ -220,10 +242,19 @@ void LinuxSecretStore::write(const std::string &key, const std::string &value)
     writeEntries(entries);
 }
 
-void LinuxSecretStore::deleteAll()
+std::optional<std::string> LinuxSecretStore::deleteAll()
 {
     ensureSodium();
     ensureFolder();
+    std::optional<std::string> setAside;
+    try {
+        readEntries();
+    } catch (const SecretStoreCorrupted &) {
+        // Kept for whoever wants to look at it; the store starts afresh.
+        setAside = setAsidePath(path(kStoreFileName));
+        if (::rename(path(kStoreFileName).c_str(), setAside->c_str()) != 0)
+            failWithErrno("cannot move the unreadable store file aside");
+    }
     writeEntries({});
     // A damaged key would make every later value unreadable: with nothing
     // stored any more it can simply be replaced.
@@ -233,6 +264,7 @@ void LinuxSecretStore::deleteAll()
         sodium_memzero(keyBytes->data(), keyBytes->size());
     if (!usable)
         createKey();
+    return setAside;
 }
 
 std::string LinuxSecretStore::path(const char *fileName) const
@@ -263,7 +295,7 @@ LinuxSecretStore::Key LinuxSecretStore::loadOrCreateKey() const
     const bool usable = bytes->size() == crypto_secretbox_KEYBYTES;
     if (!usable) {
         sodium_memzero(bytes->data(), bytes->size());
-        fail("the key file is damaged, stored values cannot be decrypted");
+        failCorrupted("the key file is damaged, stored values cannot be decrypted");
     }
     Key key(reinterpret_cast<const unsigned char *>(bytes->data()));
     sodium_memzero(bytes->data(), bytes->size());
@@ -293,11 +325,11 @@ LinuxSecretStore::Entries LinuxSecretStore::readEntries() const
         return {};
     const nlohmann::json json = nlohmann::json::parse(*content, nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        fail("the store file " + std::string(kStoreFileName) + " is malformed");
+        failCorrupted("the store file " + std::string(kStoreFileName) + " is malformed");
     Entries entries;
     for (const auto &[key, sealed] : json.items()) {
         if (!sealed.is_string())
-            fail("the store file " + std::string(kStoreFileName) + " is malformed");
+            failCorrupted("the store file " + std::string(kStoreFileName) + " is malformed");
         entries.emplace(key, sealed.get<std::string>());
     }
     return entries;

@@ -21,7 +21,8 @@ public:
 
     std::optional<std::string> read(const std::string &key) override;
     void write(const std::string &key, const std::string &value) override;
-    void deleteAll() override;
+    // An unparseable store file is renamed to "secrets.json.corrupt-{UTC time}".
+    std::optional<std::string> deleteAll() override;
 
     static constexpr const char *kKeyFileName = "secrets.key";
     static constexpr const char *kStoreFileName = "secrets.json";
@@ -37,6 +38,7 @@ private:
     Key loadOrCreateKey() const;
     // Writes a fresh random key file, replacing any other.
     Key createKey() const;
+    // Throws SecretStoreCorrupted when the store file is not in the store's format.
     Entries readEntries() const;
     void writeEntries(const Entries &entries) const;
 

@@ -148,8 +148,8 @@ std::optional<std::string> WindowsSecretStore::read(const std::string &key)
     DATA_BLOB input = inputBlob(encrypted);
     ProtectedBlob plain(true);
     if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain.blob))
-        throw std::runtime_error("Cannot decrypt the stored value: " +
-                                 systemErrorText("CryptUnprotectData", GetLastError()));
+        throw SecretStoreCorrupted("Cannot decrypt the stored value: " +
+                                   systemErrorText("CryptUnprotectData", GetLastError()));
     return std::string(reinterpret_cast<const char *>(plain.blob.pbData), plain.blob.cbData);
 }
 
@@ -171,7 +171,7 @@ void WindowsSecretStore::write(const std::string &key, const std::string &value)
     }
 }
 
-void WindowsSecretStore::deleteAll()
+std::optional<std::string> WindowsSecretStore::deleteAll()
 {
     WIN32_FIND_DATAW entry;
     const std::wstring pattern = m_folder + L"\\*";
@@ -179,7 +179,7 @@ void WindowsSecretStore::deleteAll()
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return;
+            return std::nullopt;
         throw std::runtime_error(systemErrorText("FindFirstFileW", error));
     }
     std::vector<std::wstring> files;
@@ -200,6 +200,8 @@ void WindowsSecretStore::deleteAll()
         if (error != ERROR_FILE_NOT_FOUND)
             throw std::runtime_error(systemErrorText("DeleteFileW", error));
     }
+    // Each value is a file of its own: an unreadable one is simply removed.
+    return std::nullopt;
 }
 
 } // namespace platform

@@ -17,7 +17,7 @@ public:
     std::optional<std::string> read(const std::string &key) override;
     // Replaces the value's file atomically and flushes it to disk.
     void write(const std::string &key, const std::string &value) override;
-    void deleteAll() override;
+    std::optional<std::string> deleteAll() override;
 
 private:
     std::wstring valuePath(const std::string &key) const;

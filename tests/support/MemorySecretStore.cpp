@@ -4,10 +4,23 @@
 
 namespace test_support {
 
+namespace {
+
+void throwError(const std::string &text, bool corrupted)
+{
+    if (corrupted)
+        throw platform::SecretStoreCorrupted(text);
+    throw std::runtime_error(text);
+}
+
+} // namespace
+
 std::optional<std::string> MemorySecretStore::read(const std::string &key)
 {
     if (readError)
-        throw std::runtime_error(*readError);
+        throwError(*readError, corrupted);
+    if (corrupted)
+        throwError("the store is damaged", true);
     const auto found = values.find(key);
     return found == values.end() ? std::nullopt : std::optional(found->second);
 }
@@ -15,17 +28,22 @@ std::optional<std::string> MemorySecretStore::read(const std::string &key)
 void MemorySecretStore::write(const std::string &key, const std::string &value)
 {
     if (writeError)
-        throw std::runtime_error(*writeError);
+        throwError(*writeError, corrupted);
+    if (corrupted)
+        throwError("the store is damaged", true);
     values[key] = value;
 }
 
-void MemorySecretStore::deleteAll()
+std::optional<std::string> MemorySecretStore::deleteAll()
 {
     ++deleteAllCalls;
     if (deleteError)
         throw std::runtime_error(*deleteError);
     values.clear();
     readError.reset();
+    const bool wasCorrupted = corrupted;
+    corrupted = false;
+    return wasCorrupted ? setAsidePath : std::nullopt;
 }
 
 } // namespace test_support

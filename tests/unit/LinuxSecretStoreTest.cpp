@@ -46,6 +46,22 @@ protected:
         return {};
     }
 
+    // The text of the corruption `operation` reports; fails the test when it
+    // throws nothing or an ordinary error.
+    template <typename Operation> std::string corruptionOf(Operation operation)
+    {
+        try {
+            operation();
+        } catch (const platform::SecretStoreCorrupted &error) {
+            return error.what();
+        } catch (const std::runtime_error &error) {
+            ADD_FAILURE() << "not reported as corruption: " << error.what();
+            return {};
+        }
+        ADD_FAILURE() << "no error";
+        return {};
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -107,15 +123,15 @@ TEST_F(LinuxSecretStoreTest, ReportsUndecryptableValuesWithoutShowingThem)
     // Another key: as if the store came from another account.
     QByteArray otherKey(32, 'k');
     writeFile(LinuxSecretStore::kKeyFileName, otherKey);
-    std::string text = errorOf([&] { store.read("password"); });
+    std::string text = corruptionOf([&] { store.read("password"); });
     EXPECT_NE(text.find("decrypt"), std::string::npos) << text;
     EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
 
     // A damaged key file is reported the same way, and clearing repairs it.
     writeFile(LinuxSecretStore::kKeyFileName, "short");
-    text = errorOf([&] { store.read("password"); });
+    text = corruptionOf([&] { store.read("password"); });
     EXPECT_NE(text.find("decrypt"), std::string::npos) << text;
-    store.deleteAll();
+    EXPECT_EQ(store.deleteAll(), std::nullopt); // the store file itself was readable
     EXPECT_EQ(readFile(LinuxSecretStore::kKeyFileName).size(), 32);
     store.write("password", "new");
     EXPECT_EQ(store.read("password"), "new");
@@ -134,22 +150,34 @@ TEST_F(LinuxSecretStoreTest, ReportsTamperedValues)
     flipped[30] = flipped[30] == 'A' ? 'B' : 'A';
     for (const std::string &damaged : {flipped, std::string("AAAA"), std::string("not base64!")}) {
         writeFile(LinuxSecretStore::kStoreFileName, QByteArray::fromStdString(nlohmann::json{{"a", damaged}}.dump()));
-        const std::string text = errorOf([&] { store.read("a"); });
+        const std::string text = corruptionOf([&] { store.read("a"); });
         EXPECT_NE(text.find("decrypt"), std::string::npos) << damaged << ": " << text;
     }
 }
 
-TEST_F(LinuxSecretStoreTest, MalformedStoreFileIsAnErrorNotACorruptValue)
+TEST_F(LinuxSecretStoreTest, AMalformedStoreFileIsCorruptionAndClearingMovesItAside)
 {
     LinuxSecretStore store = makeStore();
     store.write("a", "value-a");
     for (const QByteArray &content : {QByteArray("{\"a\":"), QByteArray("[1,2]"), QByteArray("{\"a\":5}")}) {
         writeFile(LinuxSecretStore::kStoreFileName, content);
-        const std::string text = errorOf([&] { store.read("a"); });
-        EXPECT_NE(text.find("malformed"), std::string::npos) << text;
-        EXPECT_EQ(text.find("decrypt"), std::string::npos) << text;
-        errorOf([&] { store.write("b", "value-b"); });
+        EXPECT_NE(corruptionOf([&] { store.read("a"); }).find("malformed"), std::string::npos);
+        EXPECT_NE(corruptionOf([&] { store.write("b", "value-b"); }).find("malformed"), std::string::npos);
+        EXPECT_EQ(readFile(LinuxSecretStore::kStoreFileName), content); // a failed write changes nothing
+
+        const std::optional<std::string> setAside = store.deleteAll();
+        ASSERT_TRUE(setAside.has_value());
+        EXPECT_TRUE(QString::fromStdString(*setAside).startsWith(file(LinuxSecretStore::kStoreFileName) +
+                                                                 QStringLiteral(".corrupt-")));
+        QFile kept(QString::fromStdString(*setAside));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), content);
+
+        EXPECT_EQ(store.read("a"), std::nullopt);
+        store.write("a", "value-a");
     }
+    // Three files set aside within the same second keep three distinct names.
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("secrets.json.corrupt-*")}, QDir::Files).size(), 3);
 }
 
 TEST_F(LinuxSecretStoreTest, FailedWriteKeepsEarlierValues)

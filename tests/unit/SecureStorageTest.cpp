@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -93,30 +94,35 @@ TEST(SecureStorageMessagesTest, TypedOperationsReportStoreErrors)
     EXPECT_EQ(store.deleteAllCalls, 0); // typed loads never clear the store
 }
 
-TEST(SecureStorageMessagesTest, LoadDataClearsAStoreThatCannotBeDecrypted)
+TEST(SecureStorageMessagesTest, LoadDataClearsAStoreFoundCorrupted)
 {
     struct Case
     {
         std::string readError;
-        std::optional<std::string> deleteError;
         bool corrupted;
+        std::optional<std::string> deleteError;
+        std::optional<std::string> setAsidePath;
         QString console;
     };
     const Case cases[] = {
-        {"CryptUnprotectData failed (0x8009000B)", std::nullopt, true,
+        {"CryptUnprotectData failed (0x8009000B)", true, std::nullopt, std::nullopt,
          QStringLiteral("Detected corrupted secure storage, clearing all data\n")},
-        {"cannot decrypt value", "access denied", true,
+        {"the store file is malformed", true, std::nullopt, "/store/secrets.json.corrupt-20261216T103045Z",
+         QStringLiteral("Detected corrupted secure storage, clearing all data\n"
+                        "Unreadable secure storage kept as /store/secrets.json.corrupt-20261216T103045Z\n")},
+        {"cannot decrypt value", true, "access denied", std::nullopt,
          QStringLiteral("Detected corrupted secure storage, clearing all data\n"
                         "Failed to clear corrupted storage: access denied\n")},
-        // Compared case-sensitively: these are ordinary read errors.
-        {"Decrypt failed", std::nullopt, false, QString()},
-        {"cryptunprotectdata failed", std::nullopt, false, QString()},
+        // Only the store's own verdict counts, not words in an ordinary error.
+        {"cannot decrypt: the store is locked", false, std::nullopt, std::nullopt, QString()},
     };
     for (const Case &testCase : cases) {
         MemorySecretStore store;
         store.values["phoneNumber"] = "0900000000";
         store.readError = testCase.readError;
+        store.corrupted = testCase.corrupted;
         store.deleteError = testCase.deleteError;
+        store.setAsidePath = testCase.setAsidePath;
         SecureStorage storage(store);
 
         testing::internal::CaptureStdout();
@@ -133,6 +139,25 @@ TEST(SecureStorageMessagesTest, LoadDataClearsAStoreThatCannotBeDecrypted)
             EXPECT_EQ(store.deleteAllCalls, 0);
         }
     }
+}
+
+TEST(SecureStorageMessagesTest, AWriteToACorruptedStoreClearsItAndIsStored)
+{
+    MemorySecretStore store;
+    store.corrupted = true;
+    SecureStorage storage(store);
+
+    testing::internal::CaptureStdout();
+    const auto saved = runTask(storage.saveTamsoCli(TamsoCliModel{}));
+    const auto written = runTask(storage.writeData(QStringLiteral("phoneNumber"), QStringLiteral("0900000000")));
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(saved.isSuccess());
+    EXPECT_TRUE(written.isSuccess());
+    EXPECT_EQ(store.deleteAllCalls, 1);
+    EXPECT_EQ(console, "Detected corrupted secure storage, clearing all data\n");
+    EXPECT_EQ(store.values.count("tamso_cli"), 1u);
+    EXPECT_EQ(store.values.at("phoneNumber"), "0900000000");
 }
 
 #ifndef _WIN32
@@ -294,6 +319,50 @@ TEST_F(SecureStorageTest, StoreReadWithAnotherKeyIsClearedOnce)
     ASSERT_TRUE(runTask(m_storage.writeData(QStringLiteral("phoneNumber"), QStringLiteral("09"))).isSuccess());
     EXPECT_EQ(*runTask(m_storage.loadData(QStringLiteral("phoneNumber"))).data(),
               (TextMap{{QStringLiteral("phoneNumber"), QStringLiteral("09")}}));
+}
+
+TEST_F(SecureStorageTest, AnUnreadableStoreFileIsMovedAsideAndTheStoreWorksAgainAtOnce)
+{
+    ASSERT_TRUE(runTask(m_storage.saveTamsoCore(TamsoCoreModel{})).isSuccess());
+    const QString storePath =
+        folder() + QStringLiteral("/") + QLatin1String(platform::LinuxSecretStore::kStoreFileName);
+    const QByteArray damaged = QByteArrayLiteral("{\"tamso_core\": \"half a wri");
+    {
+        QFile store(storePath);
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(damaged);
+    }
+
+    // The first write clears the store, keeping the damaged file beside it.
+    testing::internal::CaptureStdout();
+    const auto saved = runTask(m_storage.saveTamsoCli(TamsoCliModel{}));
+    const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(saved.isSuccess());
+
+    const QStringList setAside = QDir(folder()).entryList({QStringLiteral("secrets.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(setAside.size(), 1) << console.toStdString();
+    QFile kept(folder() + QStringLiteral("/") + setAside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    EXPECT_EQ(console, QStringLiteral("Detected corrupted secure storage, clearing all data\n"
+                                      "Unreadable secure storage kept as %1\n")
+                           .arg(kept.fileName()));
+
+    EXPECT_TRUE(runTask(m_storage.loadTamsoCli()).data().has_value());
+    EXPECT_FALSE(runTask(m_storage.loadTamsoCore()).data().has_value());
+
+    // Damaged again: this time a read finds it, and a second file is set aside.
+    {
+        QFile store(storePath);
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write("not json");
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(failureMessage(runTask(m_storage.loadData(QStringLiteral("phoneNumber")))),
+              QStringLiteral("SecureStorage corrupted, data cleared. Please restart app."));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("secrets.json.corrupt-*")}, QDir::Files).size(), 2);
+    EXPECT_TRUE(runTask(m_storage.writeData(QStringLiteral("phoneNumber"), QStringLiteral("09"))).isSuccess());
 }
 
 #endif
