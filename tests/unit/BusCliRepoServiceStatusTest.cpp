@@ -19,8 +19,8 @@ using test_support::HeldPort;
 using test_support::runTask;
 using test_support::toolCall;
 
-using StartOperation = QCoro::Task<ResultMap> (BusCliRepo::*)(QString);
-using StopOperation = QCoro::Task<> (BusCliRepo::*)(QString);
+using StartOperation = QCoro::Task<ResultMap> (BusCliRepo::*)(QString) const;
+using StopOperation = QCoro::Task<> (BusCliRepo::*)(QString) const;
 
 ResultMap resultMap(bool success, const QString &action, const QString &message)
 {
@@ -190,6 +190,12 @@ struct StartCase
     QStringList lines; // in order, "{port}" as above
     const char *statusAfter;
 };
+
+// Keeps test names stable between runs (the default printer shows the bytes).
+void PrintTo(const StartCase &testCase, std::ostream *out)
+{
+    *out << testCase.service << ' ' << testCase.status;
+}
 
 class StartOperationTest : public BusCliRepoServiceStatusTest, public ::testing::WithParamInterface<StartCase>
 {};
@@ -709,6 +715,41 @@ TEST_F(BusCliRepoServiceStatusTest, ShortFormStartLetsAFailedCommandThrough)
     EXPECT_TRUE(text->startsWith(QStringLiteral("Excuted %1 -s mosquitto catch error: ").arg(stack.toolPath())))
         << text->toStdString();
     EXPECT_TRUE(text->endsWith(QStringLiteral("boom")));
+}
+
+TEST_F(BusCliRepoServiceStatusTest, AnEmptyToolFolderRunsNothingAndFailsPlainly)
+{
+    storeFreePorts();
+    BusCliRepo repository = repo();
+    for (const QString &folder : {QString(), QStringLiteral("  ")}) {
+        stack.clearCalls();
+        const qsizetype linesBefore = logLines().size();
+
+        EXPECT_EQ(runTask(repository.checkServiceStatus(QStringLiteral("postgres"), folder)),
+                  QStringLiteral("unknown"));
+        const ResultMap started = runTask(repository.startMosquitto(folder));
+        EXPECT_EQ(started.value(QStringLiteral("message")).toString(),
+                  QStringLiteral("Failed to start Mosquitto: CLI base command not found"));
+        EXPECT_EQ(failureText(repository.homeScreenStartMosquitto(folder)),
+                  QStringLiteral("Exception: Service 'mosquitto' is still 'unknown' after initialization. Please "
+                                 "try again or contact admin."));
+        // The core's dependencies are read and logged, whatever the folder.
+        EXPECT_EQ(failureText(repository.homeScreenStartTamsoCore(folder)),
+                  QStringLiteral("Exception: Cannot start tamso-core. Postgres and mosquitto must be running first."));
+
+        const QStringList lines = logLines().mid(linesBefore);
+        EXPECT_TRUE(
+            containsInOrder(lines, {QStringLiteral("Checking status of postgres\n"),
+                                    QStringLiteral("Error checking postgres status: CLI base command not found\n")}));
+        EXPECT_TRUE(containsInOrder(lines.mid(lines.size() - 4),
+                                    {QStringLiteral("Checking status of postgres\n"),
+                                     QStringLiteral("Error checking postgres status: CLI base command not found\n"),
+                                     QStringLiteral("Checking status of mosquitto\n"),
+                                     QStringLiteral("Error checking mosquitto status: CLI base command not found\n")}));
+        EXPECT_FALSE(lines.join(QString()).contains(QStringLiteral("Excute cmd")));
+        // Only the port check ran, with the tool folder of the stored CLI record.
+        EXPECT_EQ(stack.callTexts().size(), 1) << stack.callTexts().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(BusCliRepoServiceStatusTest, ShortFormStartOfTheCoreNeedsDatabaseAndBroker)

@@ -240,6 +240,11 @@ TEST(DnsHostFromAppUrlTest, HostOrNothing)
         {"", std::nullopt},
         {"   ", std::nullopt},
         {"https://tamso example.com", std::nullopt},
+        // Whatever follows the host does not matter, however odd.
+        {"https://tamso.example.com/a path/{x}|y?q=a b&p=%zz#frag ment", QStringLiteral("tamso.example.com")},
+        {"tamso.example.com?next=%", QStringLiteral("tamso.example.com")},
+        {"HTTPS://User@Tamso.Example.com:8443#top", QStringLiteral("tamso.example.com")},
+        {"https://tam|so.example.com/", std::nullopt},
         {"file:///etc/hosts", std::nullopt},
     };
     for (const auto &testCase : cases)

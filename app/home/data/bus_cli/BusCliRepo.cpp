@@ -16,6 +16,9 @@ QString BusCliRepo::toolPath(const QString &basedCmd) const
 
 CommandLine BusCliRepo::tool(const QString &basedCmd) const
 {
+    // Without a folder the path would name a tool at the root of the drive.
+    if (basedCmd.trimmed().isEmpty())
+        throw TextFailure(QStringLiteral("CLI base command not found"));
     return CommandLine(toolPath(basedCmd));
 }
 

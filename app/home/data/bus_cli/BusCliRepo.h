@@ -33,59 +33,60 @@ public:
 
     // --- Command runner ---------------------------------------------------
     // "{basedCmd}\tamso_cli.exe" (separator of the path style) as a command to
-    // which arguments are added.
+    // which arguments are added. Fails with "CLI base command not found" when
+    // `basedCmd` is empty or blank.
     CommandLine tool(const QString &basedCmd) const;
     QString toolPath(const QString &basedCmd) const;
     // Runs one command; completes on exit code 0 with empty standard error,
     // throws TextFailure("Excuted {command} catch error: {text}") otherwise.
-    QCoro::Task<> excuteCLICmd(CommandLine command);
+    QCoro::Task<> excuteCLICmd(CommandLine command) const;
     static QString _cliCommandLogSummary(const QString &command);
-    QCoro::Task<bool> checkWindowsServiceExists(QString name);
-    QCoro::Task<bool> isWindowsServiceRunning();
+    QCoro::Task<bool> checkWindowsServiceExists(QString name) const;
+    QCoro::Task<bool> isWindowsServiceRunning() const;
 
     // --- Stack configuration file ------------------------------------------
     // Path text of public.toml for `basedCmd`, as read and logged.
     QString publicTomlPath(const QString &basedCmd) const;
     // Throws PublicTomlIllDefinedException.
-    PublicTomlServiceConfig readPublicTomlServiceConfig(const QString &basedCmd);
+    PublicTomlServiceConfig readPublicTomlServiceConfig(const QString &basedCmd) const;
     // {"postgresPort", "uplinkPort", "downlinkPort"}; throws like the above.
-    QMap<QString, int> readPortsFromPublicToml(const QString &basedCmd);
+    QMap<QString, int> readPortsFromPublicToml(const QString &basedCmd) const;
     // The same three ports, with the built-in ones (5550, 2220, 12345) where
     // public.toml cannot be used or lacks one. Never throws.
-    QMap<QString, int> readPortsFromPublicTomlOrDefaults(const QString &basedCmd);
+    QMap<QString, int> readPortsFromPublicTomlOrDefaults(const QString &basedCmd) const;
     static std::optional<QString> dnsHostFromAppUrl(const QString &appUrl);
 
     // --- Service status and lifecycle ----------------------------------------
-    QCoro::Task<QString> checkServiceStatus(QString service, QString basedCmd);
-    QCoro::Task<bool> isServiceRunning(QString service, QString basedCmd);
-    QCoro::Task<bool> arePostgresAndMosquittoRunning(QString basedCmd);
-    QCoro::Task<bool> checkLocalUpDownlink(int port);
-    QCoro::Task<ResultMap> startPostgres(QString basedCmd);
-    QCoro::Task<ResultMap> startMosquitto(QString basedCmd);
-    QCoro::Task<ResultMap> startTamsoCore(QString basedCmd);
-    QCoro::Task<> stopPostgres(QString basedCmd);
-    QCoro::Task<> stopMosquitto(QString basedCmd);
-    QCoro::Task<> stopTamsoCore(QString basedCmd);
-    QCoro::Task<> homeScreenStartPostgres(QString basedCmd, std::function<void()> onReinitializing);
-    QCoro::Task<> homeScreenStartMosquitto(QString basedCmd);
-    QCoro::Task<> homeScreenStartTamsoCore(QString basedCmd);
+    QCoro::Task<QString> checkServiceStatus(QString service, QString basedCmd) const;
+    QCoro::Task<bool> isServiceRunning(QString service, QString basedCmd) const;
+    QCoro::Task<bool> arePostgresAndMosquittoRunning(QString basedCmd) const;
+    QCoro::Task<bool> checkLocalUpDownlink(int port) const;
+    QCoro::Task<ResultMap> startPostgres(QString basedCmd) const;
+    QCoro::Task<ResultMap> startMosquitto(QString basedCmd) const;
+    QCoro::Task<ResultMap> startTamsoCore(QString basedCmd) const;
+    QCoro::Task<> stopPostgres(QString basedCmd) const;
+    QCoro::Task<> stopMosquitto(QString basedCmd) const;
+    QCoro::Task<> stopTamsoCore(QString basedCmd) const;
+    QCoro::Task<> homeScreenStartPostgres(QString basedCmd, std::function<void()> onReinitializing) const;
+    QCoro::Task<> homeScreenStartMosquitto(QString basedCmd) const;
+    QCoro::Task<> homeScreenStartTamsoCore(QString basedCmd) const;
 
     // --- Bus Windows services -------------------------------------------------
-    QCoro::Task<> startServiceWithFallback(QString basedCmd);
-    QCoro::Task<> stopServiceWithFallback(QString basedCmd);
-    QCoro::Task<> ensureTamsoBusServiceHealthy(QString basedCmd);
-    QCoro::Task<> startCli(QString basedCmd);
-    QCoro::Task<> disableCli(QString basedCmd);
-    QCoro::Task<> uninstallServiceWithFallback(QString basedCmd);
+    QCoro::Task<> startServiceWithFallback(QString basedCmd) const;
+    QCoro::Task<> stopServiceWithFallback(QString basedCmd) const;
+    QCoro::Task<> ensureTamsoBusServiceHealthy(QString basedCmd) const;
+    QCoro::Task<> startCli(QString basedCmd) const;
+    QCoro::Task<> disableCli(QString basedCmd) const;
+    QCoro::Task<> uninstallServiceWithFallback(QString basedCmd) const;
 
     // --- Service configuration ------------------------------------------------
-    QCoro::Task<AppPortConfigModel> seedAppPortConfigFromToml(QString basedCmd);
-    QCoro::Task<bool> trySkipServicePortsWhenRunning(QString basedCmd);
-    QCoro::Task<> applyConfiguredServicePortsFromStorage();
-    QCoro::Task<> _writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration);
-    QCoro::Task<int> _findFirstFreePortFrom();
-    QCoro::Task<> applyTamsoCoreDnsAndMaskPort(QString basedCmd, int maskPort, QString dns);
-    QCoro::Task<DefaultAppInfo> initializeDefaultAppInfo();
+    QCoro::Task<AppPortConfigModel> seedAppPortConfigFromToml(QString basedCmd) const;
+    QCoro::Task<bool> trySkipServicePortsWhenRunning(QString basedCmd) const;
+    QCoro::Task<> applyConfiguredServicePortsFromStorage() const;
+    QCoro::Task<> _writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration) const;
+    QCoro::Task<int> _findFirstFreePortFrom() const;
+    QCoro::Task<> applyTamsoCoreDnsAndMaskPort(QString basedCmd, int maskPort, QString dns) const;
+    QCoro::Task<DefaultAppInfo> initializeDefaultAppInfo() const;
 
 private:
     void log(const QString &line) const;
@@ -97,14 +98,15 @@ private:
     // --- Service status and lifecycle: shared shapes -------------------------
     // One stack service: its names, port and re-initialisation commands.
     struct StackService;
-    QCoro::Task<int> resolveServicePort(StackService service, QString basedCmd);
-    QCoro::Task<ResultMap> startStackService(StackService service, QString basedCmd);
-    QCoro::Task<ResultMap> startCheckingPortFirst(StackService service, QString basedCmd, QString status, int port);
+    QCoro::Task<int> resolveServicePort(StackService service, QString basedCmd) const;
+    QCoro::Task<ResultMap> startStackService(StackService service, QString basedCmd) const;
+    QCoro::Task<ResultMap> startCheckingPortFirst(StackService service, QString basedCmd, QString status,
+                                                  int port) const;
     QCoro::Task<ResultMap> startCheckingPortBeforeStart(StackService service, QString basedCmd, QString status,
-                                                        int port);
-    QCoro::Task<> stopStackService(StackService service, QString basedCmd);
+                                                        int port) const;
+    QCoro::Task<> stopStackService(StackService service, QString basedCmd) const;
     QCoro::Task<> homeScreenStartService(StackService service, QString basedCmd,
-                                         std::function<void()> onReinitializing);
+                                         std::function<void()> onReinitializing) const;
 
     // --- Bus Windows services: command lines ----------------------------------
     // "{tool} --install-service {basedCmd}", the folder as one argument.

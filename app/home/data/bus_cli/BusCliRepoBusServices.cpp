@@ -33,120 +33,126 @@ CommandLine BusCliRepo::busServicesCommand(const QString &basedCmd, const QStrin
     return tool(basedCmd).arg(option).arg(QStringLiteral("true"));
 }
 
-QCoro::Task<> BusCliRepo::startServiceWithFallback(QString basedCmd)
+QCoro::Task<> BusCliRepo::startServiceWithFallback(QString basedCmd) const
 {
-    log(QStringLiteral("Starting tamsobus with fallback...\n"));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Starting tamsobus with fallback...\n"));
     QString failure;
     try {
         // Both questions are asked at once; their `sc` runs queue in this order.
-        QCoro::Task<bool> brokerQuestion = checkWindowsServiceExists(Stack::brokerServiceName);
-        QCoro::Task<bool> busQuestion = checkWindowsServiceExists(Stack::busServiceName);
+        QCoro::Task<bool> brokerQuestion = self.checkWindowsServiceExists(Stack::brokerServiceName);
+        QCoro::Task<bool> busQuestion = self.checkWindowsServiceExists(Stack::busServiceName);
         const bool brokerExists = co_await std::move(brokerQuestion);
         const bool busExists = co_await std::move(busQuestion);
 
-        const CommandLine start = busServicesCommand(basedCmd, QStringLiteral("--start-service"));
+        const CommandLine start = self.busServicesCommand(basedCmd, QStringLiteral("--start-service"));
         if (brokerExists && busExists) {
-            log(QStringLiteral("Service  exists, starting via Windows service...\n"));
+            self.log(QStringLiteral("Service  exists, starting via Windows service...\n"));
             QString startFailure;
             try {
-                co_await excuteCLICmd(start);
+                co_await self.excuteCLICmd(start);
                 co_return;
             } catch (const std::exception &error) {
                 startFailure = exceptionText(error);
             }
-            log(QStringLiteral("Error starting service 'TamsoCLI' via Windows service: %1\n").arg(startFailure));
+            self.log(QStringLiteral("Error starting service 'TamsoCLI' via Windows service: %1\n").arg(startFailure));
             throw TextFailure(QStringLiteral("Failed to start service 'TamsoCLI': ") + startFailure);
         }
-        log(QStringLiteral("Service 'TamsoCLI' does not exist, installing via CLI...\n"));
-        co_await excuteCLICmd(installBusServicesCommand(basedCmd));
-        co_await excuteCLICmd(start);
+        self.log(QStringLiteral("Service 'TamsoCLI' does not exist, installing via CLI...\n"));
+        co_await self.excuteCLICmd(self.installBusServicesCommand(basedCmd));
+        co_await self.excuteCLICmd(start);
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    log(QStringLiteral("Error in startServiceWithFallback for 'TamsoCLI': %1\n").arg(failure));
+    self.log(QStringLiteral("Error in startServiceWithFallback for 'TamsoCLI': %1\n").arg(failure));
     throw TextFailure(QStringLiteral("Failed to start service 'TamsoCLI': ") + failure);
 }
 
-QCoro::Task<> BusCliRepo::stopServiceWithFallback(QString basedCmd)
+QCoro::Task<> BusCliRepo::stopServiceWithFallback(QString basedCmd) const
 {
-    log(QStringLiteral("Stopping tamsobus with fallback...\n"));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Stopping tamsobus with fallback...\n"));
     QString failure;
     try {
-        co_await excuteCLICmd(busServicesCommand(basedCmd, QStringLiteral("--stop-service")));
+        co_await self.excuteCLICmd(self.busServicesCommand(basedCmd, QStringLiteral("--stop-service")));
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    log(QStringLiteral("Error in stopServiceWithFallback for 'TamsoCLI': %1\n").arg(failure));
+    self.log(QStringLiteral("Error in stopServiceWithFallback for 'TamsoCLI': %1\n").arg(failure));
     throw TextFailure(QStringLiteral("Failed to stop service 'TamsoCLI': ") + failure);
 }
 
-QCoro::Task<> BusCliRepo::ensureTamsoBusServiceHealthy(QString basedCmd)
+QCoro::Task<> BusCliRepo::ensureTamsoBusServiceHealthy(QString basedCmd) const
 {
+    const BusCliRepo self = *this;
     QString failure;
     try {
-        const bool busExists = co_await checkWindowsServiceExists(Stack::busServiceName);
+        const bool busExists = co_await self.checkWindowsServiceExists(Stack::busServiceName);
         if (!busExists) {
-            log(QStringLiteral("TamsoBUS does not exist, installing/starting...\n"));
-            co_await startServiceWithFallback(basedCmd);
+            self.log(QStringLiteral("TamsoBUS does not exist, installing/starting...\n"));
+            co_await self.startServiceWithFallback(basedCmd);
             co_return;
         }
-        const bool busRunning = co_await isWindowsServiceRunning();
+        const bool busRunning = co_await self.isWindowsServiceRunning();
         if (busRunning) {
-            log(QStringLiteral("TamsoBUS exists and is running.\n"));
+            self.log(QStringLiteral("TamsoBUS exists and is running.\n"));
             co_return;
         }
-        log(QStringLiteral("TamsoBUS exists but is not running. Reinstalling service...\n"));
-        co_await uninstallServiceWithFallback(basedCmd);
-        co_await excuteCLICmd(installBusServicesCommand(basedCmd));
-        co_await excuteCLICmd(busServicesCommand(basedCmd, QStringLiteral("--start-service")));
+        self.log(QStringLiteral("TamsoBUS exists but is not running. Reinstalling service...\n"));
+        co_await self.uninstallServiceWithFallback(basedCmd);
+        co_await self.excuteCLICmd(self.installBusServicesCommand(basedCmd));
+        co_await self.excuteCLICmd(self.busServicesCommand(basedCmd, QStringLiteral("--start-service")));
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    logAndFail(QStringLiteral("ensureTamsoBusServiceHealthy failed: ") + failure);
+    self.logAndFail(QStringLiteral("ensureTamsoBusServiceHealthy failed: ") + failure);
 }
 
-QCoro::Task<> BusCliRepo::startCli(QString basedCmd)
+QCoro::Task<> BusCliRepo::startCli(QString basedCmd) const
 {
+    const BusCliRepo self = *this;
     QString failure;
     try {
-        co_await startServiceWithFallback(basedCmd);
+        co_await self.startServiceWithFallback(basedCmd);
         // A re-initialised service counts as started; the next one follows.
-        const ResultMap postgres = co_await startPostgres(basedCmd);
+        const ResultMap postgres = co_await self.startPostgres(basedCmd);
         requireStarted(postgres, QStringLiteral("PostgreSQL port %1 is occupied. Please reconfigure."));
-        const ResultMap mosquitto = co_await startMosquitto(basedCmd);
+        const ResultMap mosquitto = co_await self.startMosquitto(basedCmd);
         requireStarted(mosquitto, QStringLiteral("Data port %1 is occupied. Please reconfigure."));
-        const ResultMap tamsoCore = co_await startTamsoCore(basedCmd);
+        const ResultMap tamsoCore = co_await self.startTamsoCore(basedCmd);
         requireStarted(tamsoCore, QStringLiteral("Tamso-core port %1 is occupied. Please reconfigure."));
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    logAndFail(QStringLiteral("Enable CLI failed: ") + failure);
+    self.logAndFail(QStringLiteral("Enable CLI failed: ") + failure);
 }
 
-QCoro::Task<> BusCliRepo::disableCli(QString basedCmd)
+QCoro::Task<> BusCliRepo::disableCli(QString basedCmd) const
 {
+    const BusCliRepo self = *this;
     QString failure;
     try {
-        co_await startServiceWithFallback(basedCmd);
-        co_await stopTamsoCore(basedCmd);
-        co_await stopPostgres(basedCmd);
-        co_await stopMosquitto(basedCmd);
-        co_await stopServiceWithFallback(basedCmd);
+        co_await self.startServiceWithFallback(basedCmd);
+        co_await self.stopTamsoCore(basedCmd);
+        co_await self.stopPostgres(basedCmd);
+        co_await self.stopMosquitto(basedCmd);
+        co_await self.stopServiceWithFallback(basedCmd);
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    logAndFail(QStringLiteral("Disable CLI failed: ") + failure);
+    self.logAndFail(QStringLiteral("Disable CLI failed: ") + failure);
 }
 
-QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd)
+QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd) const
 {
-    log(QStringLiteral("Uninstalling tamsobus with fallback...\n"));
-    co_await excuteCLICmd(busServicesCommand(basedCmd, QStringLiteral("--uninstall-service")));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Uninstalling tamsobus with fallback...\n"));
+    co_await self.excuteCLICmd(self.busServicesCommand(basedCmd, QStringLiteral("--uninstall-service")));
 
     // Whatever the tool left behind is removed with `sc`; an already stopped or
     // removed service fails here, which is only logged.
@@ -158,11 +164,11 @@ QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd)
             co_await ProcessRunner::shell().run(stop);
             const CommandLine remove = scCommand(QStringLiteral("delete"), name);
             co_await ProcessRunner::shell().run(remove);
-            log(QStringLiteral("stop and delete %1 successful\n").arg(name));
+            self.log(QStringLiteral("stop and delete %1 successful\n").arg(name));
             continue;
         } catch (const std::exception &error) {
             failure = exceptionText(error);
         }
-        log(QStringLiteral("stop and delete %1: %2\n").arg(name, failure));
+        self.log(QStringLiteral("stop and delete %1: %2\n").arg(name, failure));
     }
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -52,9 +53,8 @@ QString parseFailureText(const toml::parse_error &error)
 {
     const auto &begin = error.source().begin;
     return QStringLiteral("%1 at line %2, column %3")
-        .arg(QString::fromUtf8(error.description().data(), static_cast<qsizetype>(error.description().size())))
-        .arg(begin.line)
-        .arg(begin.column);
+        .arg(QString::fromUtf8(error.description().data(), static_cast<qsizetype>(error.description().size())),
+             QString::number(begin.line), QString::number(begin.column));
 }
 
 } // namespace
@@ -69,7 +69,7 @@ QString BusCliRepo::publicTomlPath(const QString &basedCmd) const
     return basedCmd + QStringLiteral("/conf/public.toml");
 }
 
-PublicTomlServiceConfig BusCliRepo::readPublicTomlServiceConfig(const QString &basedCmd)
+PublicTomlServiceConfig BusCliRepo::readPublicTomlServiceConfig(const QString &basedCmd) const
 {
     const QString path = publicTomlPath(basedCmd);
 
@@ -77,7 +77,11 @@ PublicTomlServiceConfig BusCliRepo::readPublicTomlServiceConfig(const QString &b
     {
         QString failure;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (basedCmd.trimmed().isEmpty()) {
+            // The path would point at the root of the drive (or, in Windows
+            // style, at a network share named "conf").
+            failure = QStringLiteral("CLI base command not found");
+        } else if (!file.open(QIODevice::ReadOnly)) {
             failure = file.errorString();
         } else {
             const QByteArray content = file.readAll();
@@ -148,7 +152,7 @@ PublicTomlServiceConfig BusCliRepo::readPublicTomlServiceConfig(const QString &b
     return config;
 }
 
-QMap<QString, int> BusCliRepo::readPortsFromPublicToml(const QString &basedCmd)
+QMap<QString, int> BusCliRepo::readPortsFromPublicToml(const QString &basedCmd) const
 {
     const PublicTomlServiceConfig config = readPublicTomlServiceConfig(basedCmd);
     return {
@@ -165,7 +169,17 @@ std::optional<QString> BusCliRepo::dnsHostFromAppUrl(const QString &appUrl)
         return std::nullopt;
     if (!text.contains(QStringLiteral("://")))
         text.prepend(QStringLiteral("https://"));
-    const QUrl url(text, QUrl::StrictMode);
+    // Only the host is wanted: the path, query and fragment are cut off before
+    // parsing, so characters there that a strict parser refuses (a space, "{",
+    // "|", a bad "%" escape) cannot make the whole address unusable.
+    const qsizetype authorityStart = text.indexOf(QStringLiteral("://")) + 3;
+    qsizetype authorityEnd = text.size();
+    for (const QChar delimiter : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = text.indexOf(delimiter, authorityStart);
+        if (at >= 0)
+            authorityEnd = std::min(authorityEnd, at);
+    }
+    const QUrl url(text.left(authorityEnd), QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
     const QString host = url.host();
@@ -174,7 +188,7 @@ std::optional<QString> BusCliRepo::dnsHostFromAppUrl(const QString &appUrl)
     return host;
 }
 
-QMap<QString, int> BusCliRepo::readPortsFromPublicTomlOrDefaults(const QString &basedCmd)
+QMap<QString, int> BusCliRepo::readPortsFromPublicTomlOrDefaults(const QString &basedCmd) const
 {
     QMap<QString, int> ports{{QStringLiteral("postgresPort"), Stack::defaultDatabasePort},
                              {QStringLiteral("uplinkPort"), Stack::defaultBrokerPort},

@@ -52,21 +52,22 @@ QString BusCliRepo::_cliCommandLogSummary(const QString &command)
     return summary;
 }
 
-QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command)
+QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command) const
 {
+    const BusCliRepo self = *this;
     const QString summary = _cliCommandLogSummary(command.text());
     QString failure;
     try {
-        log(QStringLiteral("\n"));
-        log(QStringLiteral("Excute cmd: %1\n").arg(summary));
+        self.log(QStringLiteral("\n"));
+        self.log(QStringLiteral("Excute cmd: %1\n").arg(summary));
         const ProcessResult result = co_await ProcessRunner::shell().run(command);
         Console::write(result.standardOutput);
         if (!result.standardError.isEmpty()) {
-            log(result.standardError + QLatin1Char('\n'));
+            self.log(result.standardError + QLatin1Char('\n'));
             throw TextFailure(QStringLiteral("Excuted %1 got error: %2").arg(command.text(), result.standardError));
         }
-        log(result.standardOutput);
-        log(QStringLiteral("Done\n"));
+        self.log(result.standardOutput);
+        self.log(QStringLiteral("Done\n"));
         Console::writeLine(QStringLiteral("------------------------Done---------------------"));
         co_return;
     } catch (const ProcessRunFailure &error) {
@@ -74,13 +75,14 @@ QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command)
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    log(QStringLiteral("Excuted %1 catch error: %2\n\n").arg(summary, failure));
+    self.log(QStringLiteral("Excuted %1 catch error: %2\n\n").arg(summary, failure));
     throw TextFailure(QStringLiteral("Excuted %1 catch error: %2").arg(command.text(), failure));
 }
 
-QCoro::Task<bool> BusCliRepo::checkWindowsServiceExists(QString name)
+QCoro::Task<bool> BusCliRepo::checkWindowsServiceExists(QString name) const
 {
-    log(QStringLiteral("Checking if Windows service '%1' exists...\n").arg(name));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Checking if Windows service '%1' exists...\n").arg(name));
     QString failure;
     try {
         const CommandLine query = scCommand(QStringLiteral("query"), name);
@@ -89,17 +91,18 @@ QCoro::Task<bool> BusCliRepo::checkWindowsServiceExists(QString name)
         const bool exists = output.contains(QStringLiteral("service_name")) &&
                             !output.contains(QStringLiteral("does not exist")) &&
                             !output.contains(QStringLiteral("service not found"));
-        log(QStringLiteral("Service '%1' exists: %2\n").arg(name, boolText(exists)));
+        self.log(QStringLiteral("Service '%1' exists: %2\n").arg(name, boolText(exists)));
         co_return exists;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    log(QStringLiteral("Error checking service '%1': %2\n").arg(name, failure));
+    self.log(QStringLiteral("Error checking service '%1': %2\n").arg(name, failure));
     co_return false;
 }
 
-QCoro::Task<bool> BusCliRepo::isWindowsServiceRunning()
+QCoro::Task<bool> BusCliRepo::isWindowsServiceRunning() const
 {
+    const BusCliRepo self = *this;
     QString failure;
     try {
         const CommandLine query = scCommand(QStringLiteral("query"), Stack::busServiceName);
@@ -109,7 +112,7 @@ QCoro::Task<bool> BusCliRepo::isWindowsServiceRunning()
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    log(QStringLiteral("Error checking running state for '%1': %2\n").arg(Stack::busServiceName, failure));
+    self.log(QStringLiteral("Error checking running state for '%1': %2\n").arg(Stack::busServiceName, failure));
     co_return false;
 }
 

@@ -43,63 +43,67 @@ QList<CommandLine> BusCliRepo::databaseAndBrokerPortCommands(const QString &base
     };
 }
 
-QCoro::Task<AppPortConfigModel> BusCliRepo::seedAppPortConfigFromToml(QString basedCmd)
+QCoro::Task<AppPortConfigModel> BusCliRepo::seedAppPortConfigFromToml(QString basedCmd) const
 {
+    const BusCliRepo self = *this;
     // An unusable public.toml ends the seed here, before anything is stored or run.
-    const PublicTomlServiceConfig config = readPublicTomlServiceConfig(basedCmd);
+    const PublicTomlServiceConfig config = self.readPublicTomlServiceConfig(basedCmd);
 
     AppPortConfigModel seeded;
     seeded.dns = config.dnsHost;
     seeded.uplinkPort = config.mosquittoPort;
     seeded.downlinkPort = config.corePort;
     seeded.postgresPort = config.postgresPort;
-    if (m_bindings.secureStorage)
-        co_await m_bindings.secureStorage->saveAppPortConfig(seeded);
+    if (self.m_bindings.secureStorage)
+        co_await self.m_bindings.secureStorage->saveAppPortConfig(seeded);
 
     QList<CommandLine> commands =
-        databaseAndBrokerPortCommands(basedCmd, config.postgresPort, config.mosquittoPort, config.mqttPort);
-    commands << modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(config.mqttMaskPort)
-             << modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(config.corePort);
+        self.databaseAndBrokerPortCommands(basedCmd, config.postgresPort, config.mosquittoPort, config.mqttPort);
+    commands << self.modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(config.mqttMaskPort)
+             << self.modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(config.corePort);
     // The stored configuration stands even when the tool refuses a change.
     std::optional<QString> failure;
     try {
         for (const CommandLine &command : commands)
-            co_await excuteCLICmd(command);
+            co_await self.excuteCLICmd(command);
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
     if (failure)
-        log(QStringLiteral("seedAppPortConfigFromToml apply failed: %1\n").arg(*failure));
+        self.log(QStringLiteral("seedAppPortConfigFromToml apply failed: %1\n").arg(*failure));
     co_return seeded;
 }
 
-QCoro::Task<bool> BusCliRepo::trySkipServicePortsWhenRunning(QString basedCmd)
+QCoro::Task<bool> BusCliRepo::trySkipServicePortsWhenRunning(QString basedCmd) const
 {
-    const bool running = co_await arePostgresAndMosquittoRunning(basedCmd);
+    const BusCliRepo self = *this;
+    const bool running = co_await self.arePostgresAndMosquittoRunning(basedCmd);
     if (!running)
         co_return false;
-    co_await seedAppPortConfigFromToml(basedCmd);
+    co_await self.seedAppPortConfigFromToml(basedCmd);
     co_return true;
 }
 
-QCoro::Task<> BusCliRepo::applyConfiguredServicePortsFromStorage()
+QCoro::Task<> BusCliRepo::applyConfiguredServicePortsFromStorage() const
 {
-    if (!m_bindings.secureStorage)
+    const BusCliRepo self = *this;
+    if (!self.m_bindings.secureStorage)
         co_return;
-    const ResState<AppPortConfigModel> loaded = co_await m_bindings.secureStorage->loadAppPortConfig();
+    const ResState<AppPortConfigModel> loaded = co_await self.m_bindings.secureStorage->loadAppPortConfig();
     if (!loaded.isSuccess() || !loaded.data())
         co_return;
-    if (!m_bindings.appInfor || !m_bindings.appInfor->cliInfor)
+    if (!self.m_bindings.appInfor || !self.m_bindings.appInfor->cliInfor)
         co_return;
-    const QString basedCmd = m_bindings.appInfor->cliInfor->basedCmd;
+    const QString basedCmd = self.m_bindings.appInfor->cliInfor->basedCmd;
     if (basedCmd.isEmpty())
         co_return;
-    co_await _writeServicePortConfiguration(basedCmd, *loaded.data());
+    co_await self._writeServicePortConfiguration(basedCmd, *loaded.data());
 }
 
-QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration)
+QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration) const
 {
-    const QMap<QString, int> filePorts = readPortsFromPublicTomlOrDefaults(basedCmd);
+    const BusCliRepo self = *this;
+    const QMap<QString, int> filePorts = self.readPortsFromPublicTomlOrDefaults(basedCmd);
     const int fileDatabasePort = filePorts.value(QStringLiteral("postgresPort"));
     const int fileBrokerPort = filePorts.value(QStringLiteral("uplinkPort"));
     const int fileCorePort = filePorts.value(QStringLiteral("downlinkPort"));
@@ -107,68 +111,71 @@ QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPo
     const int databasePort = configuration.postgresPort.value_or(fileDatabasePort);
     const int brokerPort = configuration.uplinkPort.value_or(fileBrokerPort);
     const QList<CommandLine> portCommands =
-        databaseAndBrokerPortCommands(basedCmd, databasePort, brokerPort, brokerPort);
+        self.databaseAndBrokerPortCommands(basedCmd, databasePort, brokerPort, brokerPort);
     for (const CommandLine &command : portCommands)
-        co_await excuteCLICmd(command);
+        co_await self.excuteCLICmd(command);
 
     // A core service that was never set up gets a port that is free now.
     int corePort = 0;
-    const QString coreStatus = co_await checkServiceStatus(tamsoCore, basedCmd);
+    const QString coreStatus = co_await self.checkServiceStatus(tamsoCore, basedCmd);
     if (coreStatus == uninitialized) {
-        const bool defaultPortFree = co_await checkLocalUpDownlink(defaultCorePort);
+        const bool defaultPortFree = co_await self.checkLocalUpDownlink(defaultCorePort);
         if (defaultPortFree)
             corePort = defaultCorePort;
         else
-            corePort = co_await _findFirstFreePortFrom();
+            corePort = co_await self._findFirstFreePortFrom();
     } else {
         corePort = configuration.downlinkPort.value_or(fileCorePort);
     }
-    const CommandLine corePortCommand = modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(corePort);
-    co_await excuteCLICmd(corePortCommand);
+    const CommandLine corePortCommand = self.modifyCommand(basedCmd, tamsoCore, QStringLiteral("port")).arg(corePort);
+    co_await self.excuteCLICmd(corePortCommand);
 
     const AppPortConfigModel written = configuration.copyWith({.downlinkPort = corePort});
-    if (m_bindings.secureStorage)
-        co_await m_bindings.secureStorage->saveAppPortConfig(written);
+    if (self.m_bindings.secureStorage)
+        co_await self.m_bindings.secureStorage->saveAppPortConfig(written);
 }
 
-QCoro::Task<int> BusCliRepo::_findFirstFreePortFrom()
+QCoro::Task<int> BusCliRepo::_findFirstFreePortFrom() const
 {
+    const BusCliRepo self = *this;
     // One tool command per port, strictly in order; a failed check ends the search.
     for (int port = kFreePortSearchFirst; port <= kFreePortSearchLast; ++port) {
-        const bool free = co_await checkLocalUpDownlink(port);
+        const bool free = co_await self.checkLocalUpDownlink(port);
         if (free)
             co_return port;
     }
-    throw TextFailure(
-        QStringLiteral("No free TCP port found from %1 to %2").arg(kFreePortSearchFirst).arg(kFreePortSearchLast));
+    throw TextFailure(QStringLiteral("No free TCP port found from %1 to %2")
+                          .arg(QString::number(kFreePortSearchFirst), QString::number(kFreePortSearchLast)));
 }
 
-QCoro::Task<> BusCliRepo::applyTamsoCoreDnsAndMaskPort(QString basedCmd, int maskPort, QString dns)
+QCoro::Task<> BusCliRepo::applyTamsoCoreDnsAndMaskPort(QString basedCmd, int maskPort, QString dns) const
 {
+    const BusCliRepo self = *this;
     // The address is one argument exactly as given; its quotes exist only in the logged text.
     const QList<CommandLine> commands{
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("server_name")).quotedArg(dns),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("ota_url")).quotedArg(dns),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("app_url")).quotedArg(dns),
-        modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(maskPort),
+        self.modifyCommand(basedCmd, tamsoCore, QStringLiteral("server_name")).quotedArg(dns),
+        self.modifyCommand(basedCmd, tamsoCore, QStringLiteral("ota_url")).quotedArg(dns),
+        self.modifyCommand(basedCmd, tamsoCore, QStringLiteral("app_url")).quotedArg(dns),
+        self.modifyCommand(basedCmd, tamsoCore, QStringLiteral("mqtt_mask_port")).arg(maskPort),
     };
     for (const CommandLine &command : commands)
-        co_await excuteCLICmd(command);
+        co_await self.excuteCLICmd(command);
 }
 
-QCoro::Task<DefaultAppInfo> BusCliRepo::initializeDefaultAppInfo()
+QCoro::Task<DefaultAppInfo> BusCliRepo::initializeDefaultAppInfo() const
 {
+    const BusCliRepo self = *this;
     QString cacheFolder;
     try {
-        if (!m_bindings.platform || !m_bindings.platform->knownFolders)
+        if (!self.m_bindings.platform || !self.m_bindings.platform->knownFolders)
             throw std::runtime_error("no known-folders service");
-        cacheFolder = QString::fromStdString(m_bindings.platform->knownFolders->applicationCacheFolder());
+        cacheFolder = QString::fromStdString(self.m_bindings.platform->knownFolders->applicationCacheFolder());
     } catch (const std::exception &error) {
-        logAndFail(QStringLiteral("Failed to initialize default app info: %1").arg(exceptionText(error)));
+        self.logAndFail(QStringLiteral("Failed to initialize default app info: %1").arg(exceptionText(error)));
     }
 
     const AppSettings fallbackSettings;
-    const AppSettings &settings = m_bindings.settings ? *m_bindings.settings : fallbackSettings;
+    const AppSettings &settings = self.m_bindings.settings ? *self.m_bindings.settings : fallbackSettings;
 
     DefaultAppInfo info;
 

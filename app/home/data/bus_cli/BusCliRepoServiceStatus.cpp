@@ -87,251 +87,267 @@ struct BusCliRepo::StackService
 
 // --- Status and port ---------------------------------------------------------
 
-QCoro::Task<QString> BusCliRepo::checkServiceStatus(QString service, QString basedCmd)
+QCoro::Task<QString> BusCliRepo::checkServiceStatus(QString service, QString basedCmd) const
 {
-    log(QStringLiteral("Checking status of %1\n").arg(service));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Checking status of %1\n").arg(service));
     QString failure;
     try {
-        const CommandLine command = tool(basedCmd).arg(QStringLiteral("--status")).arg(service);
+        const CommandLine command = self.tool(basedCmd).arg(QStringLiteral("--status")).arg(service);
         const ProcessResult result = co_await ProcessRunner::shell().run(command);
         const QString status = result.standardOutput.trimmed().toLower();
-        log(QStringLiteral("%1 status: %2\n").arg(service, status));
+        self.log(QStringLiteral("%1 status: %2\n").arg(service, status));
         co_return status;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    log(QStringLiteral("Error checking %1 status: %2\n").arg(service, failure));
+    self.log(QStringLiteral("Error checking %1 status: %2\n").arg(service, failure));
     co_return unknownStatus;
 }
 
-QCoro::Task<bool> BusCliRepo::isServiceRunning(QString service, QString basedCmd)
+QCoro::Task<bool> BusCliRepo::isServiceRunning(QString service, QString basedCmd) const
 {
-    const QString status = co_await checkServiceStatus(service, basedCmd);
+    const BusCliRepo self = *this;
+    const QString status = co_await self.checkServiceStatus(service, basedCmd);
     co_return status == running;
 }
 
-QCoro::Task<bool> BusCliRepo::arePostgresAndMosquittoRunning(QString basedCmd)
+QCoro::Task<bool> BusCliRepo::arePostgresAndMosquittoRunning(QString basedCmd) const
 {
+    const BusCliRepo self = *this;
     if (basedCmd.trimmed().isEmpty())
         co_return false;
-    const bool postgresRunning = co_await isServiceRunning(Stack::postgres, basedCmd);
-    const bool mosquittoRunning = co_await isServiceRunning(Stack::mosquitto, basedCmd);
+    const bool postgresRunning = co_await self.isServiceRunning(Stack::postgres, basedCmd);
+    const bool mosquittoRunning = co_await self.isServiceRunning(Stack::mosquitto, basedCmd);
     co_return postgresRunning &&mosquittoRunning;
 }
 
-QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port)
+QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port) const
 {
-    log(QStringLiteral("Checking if local port %1 is free...\n").arg(port));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Checking if local port %1 is free...\n").arg(port));
     QString failure;
     try {
-        const AppInfor *appInfor = m_bindings.appInfor;
+        const AppInfor *appInfor = self.m_bindings.appInfor;
         const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
         if (basedCmd.isEmpty()) {
-            log(QStringLiteral("CLI base command not found\n"));
+            self.log(QStringLiteral("CLI base command not found\n"));
             throw TextFailure(QStringLiteral("CLI base command not found"));
         }
         const CommandLine command =
-            tool(basedCmd).arg(QStringLiteral("utils")).arg(QStringLiteral("--check-port")).arg(port);
+            self.tool(basedCmd).arg(QStringLiteral("utils")).arg(QStringLiteral("--check-port")).arg(port);
         const ProcessResult result = co_await ProcessRunner::shell().run(command);
         const bool free = result.standardOutput.trimmed().toLower() == QStringLiteral("true");
-        log(free ? QStringLiteral("Port %1 is free\n").arg(port) : QStringLiteral("Port %1 is occupied\n").arg(port));
+        self.log(free ? QStringLiteral("Port %1 is free\n").arg(port)
+                      : QStringLiteral("Port %1 is occupied\n").arg(port));
         co_return free;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    logAndFail(QStringLiteral("Error checking local port %1: %2").arg(port).arg(failure));
+    self.logAndFail(QStringLiteral("Error checking local port %1: %2").arg(QString::number(port), failure));
 }
 
 // The stored port configuration when it holds the port, then public.toml, then
 // the service's default.
-QCoro::Task<int> BusCliRepo::resolveServicePort(StackService service, QString basedCmd)
+QCoro::Task<int> BusCliRepo::resolveServicePort(StackService service, QString basedCmd) const
 {
-    if (m_bindings.secureStorage) {
-        const ResState<AppPortConfigModel> stored = co_await m_bindings.secureStorage->loadAppPortConfig();
+    const BusCliRepo self = *this;
+    if (self.m_bindings.secureStorage) {
+        const ResState<AppPortConfigModel> stored = co_await self.m_bindings.secureStorage->loadAppPortConfig();
         if (stored.isSuccess() && stored.data()) {
             if (const std::optional<int> port = (*stored.data()).*service.storedPort)
                 co_return *port;
         }
     }
-    co_return readPortsFromPublicTomlOrDefaults(basedCmd).value(service.portKey);
+    co_return self.readPortsFromPublicTomlOrDefaults(basedCmd).value(service.portKey);
 }
 
 // --- Starts with port checks -----------------------------------------------------
 
-QCoro::Task<ResultMap> BusCliRepo::startPostgres(QString basedCmd)
+QCoro::Task<ResultMap> BusCliRepo::startPostgres(QString basedCmd) const
 {
-    co_return co_await startStackService(StackService::postgres(), basedCmd);
+    return startStackService(StackService::postgres(), std::move(basedCmd));
 }
 
-QCoro::Task<ResultMap> BusCliRepo::startMosquitto(QString basedCmd)
+QCoro::Task<ResultMap> BusCliRepo::startMosquitto(QString basedCmd) const
 {
-    co_return co_await startStackService(StackService::mosquitto(), basedCmd);
+    return startStackService(StackService::mosquitto(), std::move(basedCmd));
 }
 
-QCoro::Task<ResultMap> BusCliRepo::startTamsoCore(QString basedCmd)
+QCoro::Task<ResultMap> BusCliRepo::startTamsoCore(QString basedCmd) const
 {
-    co_return co_await startStackService(StackService::tamsoCore(), basedCmd);
+    return startStackService(StackService::tamsoCore(), std::move(basedCmd));
 }
 
-QCoro::Task<ResultMap> BusCliRepo::startStackService(StackService service, QString basedCmd)
+QCoro::Task<ResultMap> BusCliRepo::startStackService(StackService service, QString basedCmd) const
 {
-    log(QStringLiteral("Starting %1 service...\n").arg(service.label));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Starting %1 service...\n").arg(service.label));
     QString failure;
     try {
-        const QString status = co_await checkServiceStatus(service.name, basedCmd);
-        const int port = co_await resolveServicePort(service, basedCmd);
+        const QString status = co_await self.checkServiceStatus(service.name, basedCmd);
+        const int port = co_await self.resolveServicePort(service, basedCmd);
         if (service.checksPortFirst)
-            co_return co_await startCheckingPortFirst(service, basedCmd, status, port);
-        co_return co_await startCheckingPortBeforeStart(service, basedCmd, status, port);
+            co_return co_await self.startCheckingPortFirst(service, basedCmd, status, port);
+        co_return co_await self.startCheckingPortBeforeStart(service, basedCmd, status, port);
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
     const QString message = QStringLiteral("Failed to start %1: %2").arg(service.label, failure);
-    log(message + QLatin1Char('\n'));
+    self.log(message + QLatin1Char('\n'));
     co_return resultMap(false, QStringLiteral("error"), message);
 }
 
 QCoro::Task<ResultMap> BusCliRepo::startCheckingPortFirst(StackService service, QString basedCmd, QString status,
-                                                          int port)
+                                                          int port) const
 {
-    const bool portFree = co_await checkLocalUpDownlink(port);
+    const BusCliRepo self = *this;
+    const bool portFree = co_await self.checkLocalUpDownlink(port);
     // A running service holds its own port.
     if (!portFree && status != running) {
-        const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel).arg(port);
-        log(message + QLatin1Char('\n'));
+        const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel, QString::number(port));
+        self.log(message + QLatin1Char('\n'));
         co_return portOccupiedMap(message, port);
     }
 
-    const CommandLine start = tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name);
+    const CommandLine start = self.tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name);
     const ResultMap started =
         resultMap(true, QStringLiteral("started"), QStringLiteral("%1 started successfully").arg(service.label));
     if (status == uninitialized) {
-        log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
-        co_await excuteCLICmd(tool(basedCmd).args(service.reinitializeArgs));
-        co_await excuteCLICmd(start);
+        self.log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
+        co_await self.excuteCLICmd(self.tool(basedCmd).args(service.reinitializeArgs));
+        co_await self.excuteCLICmd(start);
         co_return resultMap(true, QStringLiteral("reinitialized"),
                             QStringLiteral("%1 reinitialized successfully").arg(service.label));
     }
     if (isStartable(status)) {
-        log(QStringLiteral("%1 is stopped/initialized, starting...\n").arg(service.label));
-        co_await excuteCLICmd(start);
+        self.log(QStringLiteral("%1 is stopped/initialized, starting...\n").arg(service.label));
+        co_await self.excuteCLICmd(start);
         co_return started;
     }
     if (status == running) {
         const QString message = QStringLiteral("%1 is already running").arg(service.label);
-        log(message + QLatin1Char('\n'));
+        self.log(message + QLatin1Char('\n'));
         co_return resultMap(true, QStringLiteral("already_running"), message);
     }
-    log(QStringLiteral("Unknown %1 status: %2, attempting to start...\n").arg(service.label, status));
-    co_await excuteCLICmd(start);
+    self.log(QStringLiteral("Unknown %1 status: %2, attempting to start...\n").arg(service.label, status));
+    co_await self.excuteCLICmd(start);
     co_return started;
 }
 
 QCoro::Task<ResultMap> BusCliRepo::startCheckingPortBeforeStart(StackService service, QString basedCmd, QString status,
-                                                                int port)
+                                                                int port) const
 {
+    const BusCliRepo self = *this;
     if (status == uninitialized) {
-        log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
-        co_await excuteCLICmd(tool(basedCmd).args(service.reinitializeArgs));
+        self.log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
+        co_await self.excuteCLICmd(self.tool(basedCmd).args(service.reinitializeArgs));
         co_return resultMap(true, QStringLiteral("reinitialized"),
                             QStringLiteral("%1 reinitialized successfully").arg(service.label));
     }
     if (status == running) {
         const QString message = QStringLiteral("%1 is already running").arg(service.label);
-        log(message + QLatin1Char('\n'));
+        self.log(message + QLatin1Char('\n'));
         co_return resultMap(true, QStringLiteral("already_running"), message);
     }
 
     const bool knownStatus = isStartable(status);
     if (knownStatus)
-        log(QStringLiteral("%1 is stopped/initialized, checking port availability...\n").arg(service.label));
+        self.log(QStringLiteral("%1 is stopped/initialized, checking port availability...\n").arg(service.label));
     else
-        log(QStringLiteral("Unknown %1 status: %2, checking port availability...\n").arg(service.label, status));
+        self.log(QStringLiteral("Unknown %1 status: %2, checking port availability...\n").arg(service.label, status));
 
-    const bool portFree = co_await checkLocalUpDownlink(port);
+    const bool portFree = co_await self.checkLocalUpDownlink(port);
     if (!portFree) {
-        const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel).arg(port);
-        log(message + QLatin1Char('\n'));
+        const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel, QString::number(port));
+        self.log(message + QLatin1Char('\n'));
         co_return portOccupiedMap(message, port);
     }
     if (knownStatus)
-        log(QStringLiteral("%1 %2 is free, starting %3...\n").arg(service.portLabel).arg(port).arg(service.name));
+        self.log(QStringLiteral("%1 %2 is free, starting %3...\n")
+                     .arg(service.portLabel, QString::number(port), service.name));
     else
-        log(QStringLiteral("%1 %2 is free, attempting to start...\n").arg(service.portLabel).arg(port));
-    co_await excuteCLICmd(tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name));
+        self.log(
+            QStringLiteral("%1 %2 is free, attempting to start...\n").arg(service.portLabel, QString::number(port)));
+    co_await self.excuteCLICmd(self.tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name));
     co_return resultMap(true, QStringLiteral("started"), QStringLiteral("%1 started successfully").arg(service.label));
 }
 
 // --- Stops -------------------------------------------------------------------------
 
-QCoro::Task<> BusCliRepo::stopPostgres(QString basedCmd)
+QCoro::Task<> BusCliRepo::stopPostgres(QString basedCmd) const
 {
-    co_await stopStackService(StackService::postgres(), basedCmd);
+    return stopStackService(StackService::postgres(), std::move(basedCmd));
 }
 
-QCoro::Task<> BusCliRepo::stopMosquitto(QString basedCmd)
+QCoro::Task<> BusCliRepo::stopMosquitto(QString basedCmd) const
 {
-    co_await stopStackService(StackService::mosquitto(), basedCmd);
+    return stopStackService(StackService::mosquitto(), std::move(basedCmd));
 }
 
-QCoro::Task<> BusCliRepo::stopTamsoCore(QString basedCmd)
+QCoro::Task<> BusCliRepo::stopTamsoCore(QString basedCmd) const
 {
-    co_await stopStackService(StackService::tamsoCore(), basedCmd);
+    return stopStackService(StackService::tamsoCore(), std::move(basedCmd));
 }
 
-QCoro::Task<> BusCliRepo::stopStackService(StackService service, QString basedCmd)
+QCoro::Task<> BusCliRepo::stopStackService(StackService service, QString basedCmd) const
 {
-    log(QStringLiteral("Stopping %1 service...\n").arg(service.label));
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Stopping %1 service...\n").arg(service.label));
     QString failure;
     try {
-        const QString status = co_await checkServiceStatus(service.name, basedCmd);
+        const QString status = co_await self.checkServiceStatus(service.name, basedCmd);
         if (status == running)
-            co_await excuteCLICmd(tool(basedCmd).arg(QStringLiteral("--stop")).arg(service.name));
+            co_await self.excuteCLICmd(self.tool(basedCmd).arg(QStringLiteral("--stop")).arg(service.name));
         else
-            log(QStringLiteral("%1 is not running (status: %2)\n").arg(service.label, status));
+            self.log(QStringLiteral("%1 is not running (status: %2)\n").arg(service.label, status));
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    logAndFail(QStringLiteral("Failed to stop %1: %2").arg(service.label, failure));
+    self.logAndFail(QStringLiteral("Failed to stop %1: %2").arg(service.label, failure));
 }
 
 // --- Short-form starts of the home dashboard --------------------------------------
 // Failed commands are not caught here: the caller shows the command's own text.
 
-QCoro::Task<> BusCliRepo::homeScreenStartPostgres(QString basedCmd, std::function<void()> onReinitializing)
+QCoro::Task<> BusCliRepo::homeScreenStartPostgres(QString basedCmd, std::function<void()> onReinitializing) const
 {
-    co_await homeScreenStartService(StackService::postgres(), basedCmd, std::move(onReinitializing));
+    return homeScreenStartService(StackService::postgres(), std::move(basedCmd), std::move(onReinitializing));
 }
 
-QCoro::Task<> BusCliRepo::homeScreenStartMosquitto(QString basedCmd)
+QCoro::Task<> BusCliRepo::homeScreenStartMosquitto(QString basedCmd) const
 {
-    co_await homeScreenStartService(StackService::mosquitto(), basedCmd, nullptr);
+    return homeScreenStartService(StackService::mosquitto(), std::move(basedCmd), nullptr);
 }
 
-QCoro::Task<> BusCliRepo::homeScreenStartTamsoCore(QString basedCmd)
+QCoro::Task<> BusCliRepo::homeScreenStartTamsoCore(QString basedCmd) const
 {
-    const bool dependenciesRunning = co_await arePostgresAndMosquittoRunning(basedCmd);
-    if (!dependenciesRunning)
+    const BusCliRepo self = *this;
+    // Both statuses are read and logged, whatever the tool folder holds.
+    const QString postgresStatus = co_await self.checkServiceStatus(Stack::postgres, basedCmd);
+    const QString mosquittoStatus = co_await self.checkServiceStatus(Stack::mosquitto, basedCmd);
+    if (postgresStatus != running || mosquittoStatus != running)
         throw ServiceStartException(
             QStringLiteral("Cannot start tamso-core. Postgres and mosquitto must be running first."));
-    co_await homeScreenStartService(StackService::tamsoCore(), basedCmd, nullptr);
+    co_await self.homeScreenStartService(StackService::tamsoCore(), basedCmd, nullptr);
 }
 
 QCoro::Task<> BusCliRepo::homeScreenStartService(StackService service, QString basedCmd,
-                                                 std::function<void()> onReinitializing)
+                                                 std::function<void()> onReinitializing) const
 {
-    QString status = co_await checkServiceStatus(service.name, basedCmd);
+    const BusCliRepo self = *this;
+    QString status = co_await self.checkServiceStatus(service.name, basedCmd);
     if (status == running)
         co_return;
     if (status == uninitialized) {
         if (onReinitializing)
             onReinitializing();
-        co_await excuteCLICmd(tool(basedCmd).args(service.shortReinitializeArgs));
-        status = co_await checkServiceStatus(service.name, basedCmd);
+        co_await self.excuteCLICmd(self.tool(basedCmd).args(service.shortReinitializeArgs));
+        status = co_await self.checkServiceStatus(service.name, basedCmd);
     }
     if (isStartable(status)) {
-        co_await excuteCLICmd(tool(basedCmd).arg(QStringLiteral("-s")).arg(service.name));
+        co_await self.excuteCLICmd(self.tool(basedCmd).arg(QStringLiteral("-s")).arg(service.name));
         co_return;
     }
     if (status == running)
