@@ -13,7 +13,7 @@ nlohmann::ordered_json AppError::toJson() const
 
 QString AppError::toString() const
 {
-    return QStringLiteral("Error code: %1 || Message: %2").arg(code).arg(message);
+    return QStringLiteral("Error code: %1 || Message: %2").arg(QString::number(code), message);
 }
 
 size_t qHash(const AppError &error, size_t seed)

@@ -6,6 +6,7 @@
 #include "common/LocalTimestamp.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -37,7 +38,10 @@ QCoro::Task<> AppLogger::initialize()
     try {
         const QString path = documentsFilePath(knownFolders, QString::fromLatin1(kLogFileName));
         logPath = path;
-        appendToFile(path, QByteArray());
+        // Only a missing file is created: an existing one is left alone, so a
+        // read-only log costs one "Failed to write" line per message, no more.
+        if (!QFileInfo::exists(path))
+            appendToFile(path, QByteArray());
     } catch (const std::exception &error) {
         Console::writeLine(QStringLiteral("Failed to initialize logger: ") + exceptionText(error));
     }

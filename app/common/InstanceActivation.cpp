@@ -34,7 +34,8 @@ public:
         });
         connect(&m_socket, &QLocalSocket::connected, this, [this] { m_socket.write(kShowRequest); });
         connect(&m_socket, &QLocalSocket::readyRead, this, &ActivationExchange::readReply);
-        connect(&m_socket, &QLocalSocket::errorOccurred, this, [this] { finish(m_socket.errorString()); });
+        connect(&m_socket, &QLocalSocket::errorOccurred, this,
+                [this](QLocalSocket::LocalSocketError error) { finish(describe(error)); });
     }
 
     // Connects from the event loop, so the outcome cannot come before the
@@ -57,6 +58,18 @@ private:
             finish(m_socket.readLine() == kShownReply ? QString() : QStringLiteral("unexpected answer"));
         else if (m_socket.bytesAvailable() > kMaxMessageBytes)
             finish(QStringLiteral("unexpected answer"));
+    }
+
+    QString describe(QLocalSocket::LocalSocketError error) const
+    {
+        // Qt reports a missing server as "Invalid name" on some systems.
+        switch (error) {
+        case QLocalSocket::ServerNotFoundError:
+        case QLocalSocket::ConnectionRefusedError:
+            return QStringLiteral("no running instance is listening for bring-to-front requests");
+        default:
+            return m_socket.errorString();
+        }
     }
 
     void finish(const QString &error)

@@ -26,7 +26,8 @@ Outcome scFailure(int code, const QString &text)
 Outcome unknownService(const QString &call)
 {
     return scFailure(kServiceDoesNotExist,
-                     QStringLiteral("[SC] %1 FAILED %2:\n\n").arg(call).arg(kServiceDoesNotExist) + kNotInstalled);
+                     QStringLiteral("[SC] %1 FAILED %2:\n\n").arg(call, QString::number(kServiceDoesNotExist)) +
+                         kNotInstalled);
 }
 
 QString statusBlock(const QString &name, int stateCode, const QString &stateName, bool stoppable)
@@ -34,9 +35,7 @@ QString statusBlock(const QString &name, int stateCode, const QString &stateName
     QString text = QStringLiteral("\nSERVICE_NAME: %1 \n"
                                   "        TYPE               : 10  WIN32_OWN_PROCESS  \n"
                                   "        STATE              : %2  %3 \n")
-                       .arg(name)
-                       .arg(stateCode)
-                       .arg(stateName);
+                       .arg(name, QString::number(stateCode), stateName);
     if (stoppable)
         text += QStringLiteral("                                (STOPPABLE, NOT_PAUSABLE, ACCEPTS_SHUTDOWN)\n");
     text += QStringLiteral("        WIN32_EXIT_CODE    : 0  (0x0)\n"

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 using test_support::runTask;
@@ -111,6 +112,21 @@ TEST_F(AppLoggerTest, UnavailableDocumentsFolderLeavesTheConsoleOnly)
     EXPECT_EQ(console, "Failed to initialize logger: Documents folder not available\nstill shown\n");
     EXPECT_FALSE(AppLogger::logFilePath().has_value());
     EXPECT_TRUE(QDir(documents.path()).isEmpty());
+}
+
+TEST_F(AppLoggerTest, AnExistingLogThatCannotBeWrittenCostsOneLinePerMessageOnly)
+{
+    // Something already stands at the log's path that cannot be appended to
+    // (a folder: file permissions do not stop the root user the tests may run as).
+    ASSERT_TRUE(QDir().mkdir(logPath()));
+
+    const std::string console = capturedConsole([] {
+        runTask(AppLogger::initialize());
+        runTask(AppLogger::log(QStringLiteral("lost line")));
+    });
+    EXPECT_EQ(console.rfind("Failed to write to log: ", 0), 0u) << console;
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    EXPECT_EQ(AppLogger::logFilePath(), logPath());
 }
 
 TEST_F(AppLoggerTest, FailedAppendIsReportedInsteadOfTheMessageAndTheNextCallTriesAgain)

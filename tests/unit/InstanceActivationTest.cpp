@@ -36,9 +36,8 @@ TEST(InstanceActivationTest, TheListenerIsAskedToShowItsWindowAndAnswers)
 TEST(InstanceActivationTest, FailsWhenNobodyListensOrNobodyAnswers)
 {
     const QString nobody = uniqueName();
-    const auto refused = failureText(requestActivation(nobody, 2s));
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_TRUE(refused->contains(QStringLiteral("connectToServer"))) << refused->toStdString();
+    EXPECT_EQ(failureText(requestActivation(nobody, 2s)),
+              QStringLiteral("no running instance is listening for bring-to-front requests"));
 
     // A listener that never answers.
     const QString silentName = uniqueName();

@@ -54,6 +54,12 @@ struct ReadCase
     const char *failingKey = nullptr;
 };
 
+// Keeps test names stable between runs (the default printer shows the bytes).
+void PrintTo(const ReadCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
 class RecordReadTest : public ::testing::TestWithParam<ReadCase>
 {};
 
@@ -229,6 +235,9 @@ TEST(RecordTest, TextFormsShowFieldsButNoSecrets)
               QStringLiteral("dns: h, uplink: 1883, downlink: null"));
     EXPECT_EQ((KepwareDevice{QStringLiteral("ch.dev"), 2, 502}).toString(),
               QStringLiteral("KepwareDevice(deviceId: ch.dev, orderNumber: 2, port: 502)"));
+    // Placeholders inside a value are text, not filled in again.
+    EXPECT_EQ((KepwareDevice{QStringLiteral("Ch%1.Dev%2"), 502, 503}).toString(),
+              QStringLiteral("KepwareDevice(deviceId: Ch%1.Dev%2, orderNumber: 502, port: 503)"));
 
     const LoginRequestModel request{QStringLiteral("0900000000"), QStringLiteral("s3cret-pass")};
     EXPECT_TRUE(request.toString().contains(QStringLiteral("0900000000")));

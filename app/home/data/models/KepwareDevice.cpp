@@ -26,7 +26,5 @@ nlohmann::ordered_json KepwareDevice::toJson() const
 QString KepwareDevice::toString() const
 {
     return QStringLiteral("KepwareDevice(deviceId: %1, orderNumber: %2, port: %3)")
-        .arg(deviceId)
-        .arg(orderNumber)
-        .arg(port);
+        .arg(deviceId, QString::number(orderNumber), QString::number(port));
 }
