@@ -4,17 +4,23 @@
 #include "common/AppException.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
+#include "common/ConnectivityService.h"
 #include "common/Console.h"
+#include "common/NetworkLink.h"
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
 #include "common/StartupRegistration.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
-#include "home/presentation/MainWindowSetup.h"
+#include "home/presentation/dialogs/AppDialog.h"
+#include "home/presentation/dialogs/FileChooser.h"
+#include "home/presentation/shell/MainWindowSetup.h"
+#include "home/presentation/shell/RootShell.h"
+#include "home/presentation/theme/Theme.h"
 #include "platform/PlatformServices.h"
 #include "startup/ApplicationStartup.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -32,9 +38,13 @@ struct ProgramObjects
     std::unique_ptr<platform::PlatformServices> platform = platform::createPlatformServices();
     AppInfor appInfor;
     SecureStorage secureStorage{*platform->secretStore};
+    std::unique_ptr<NetworkLink> networkLink = NetworkLink::createSystemLink();
+    ConnectivityService connectivity{networkLink.get(), settings.internetProbeHost()};
+    AppDialog appDialog;
+    FileChooser fileChooser;
 };
 
-void installProgramObjects()
+ProgramObjects &installProgramObjects()
 {
     static auto *objects = new ProgramObjects();
     AppBindings bindings;
@@ -44,12 +54,41 @@ void installProgramObjects()
     bindings.appInfor = &objects->appInfor;
     bindings.secureStorage = &objects->secureStorage;
     AppBindings::install(bindings);
+    return *objects;
+}
+
+QString productVersion(const platform::PlatformServices &platform)
+{
+    try {
+        const QString version = QString::fromStdString(platform.processInfo->productVersion());
+        return version.section(QLatin1Char('+'), 0, 0);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The window's content: the root shell with its state holders and routes.
+void showRootShell(QMainWindow *window, ProgramObjects &objects)
+{
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        Theme::apply(*application);
+    RootShell::Services services;
+    services.bindings = AppBindings::instance();
+    services.connectivity = &objects.connectivity;
+    services.appDialog = &objects.appDialog;
+    services.fileChooser = &objects.fileChooser;
+    auto *shell = new RootShell(services);
+    window->setCentralWidget(shell);
+    applyMainWindowOptions(window);
+    bringWindowToFront(window);
+    shell->start();
+    shell->setVersion(productVersion(*objects.platform));
 }
 
 QCoro::Task<> startApplication(QPointer<QMainWindow> window)
 {
     try {
-        installProgramObjects();
+        ProgramObjects &objects = installProgramObjects();
         auto *startup = new ApplicationStartup(SingleInstanceManager::instance(), ApiService::instance(),
                                                StartupRegistration(), QCoreApplication::instance());
         QObject::connect(startup, &ApplicationStartup::activationRequested, window, [window] {
@@ -63,10 +102,8 @@ QCoro::Task<> startApplication(QPointer<QMainWindow> window)
             QCoreApplication::exit(0);
             co_return;
         }
-        if (window) {
-            applyMainWindowOptions(window);
-            bringWindowToFront(window);
-        }
+        if (window)
+            showRootShell(window, objects);
     } catch (const std::exception &error) {
         Console::writeLine(QStringLiteral("Start-up failed: ") + exceptionText(error));
         QCoreApplication::exit(1);

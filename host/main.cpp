@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLibrary>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -26,12 +27,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamsoDozi"));
     QApplication::setOrganizationName(QStringLiteral("TamsoDozi"));
-    // Closing the window hides it; the module ends the program explicitly.
+    // Closing the window hides it; the program ends when the module destroys
+    // the window.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("TamsoDozi"));
-    window.resize(1280, 720);
 
     QLibrary module(modulePath());
     if (!module.load()) {
@@ -44,6 +42,23 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "The application module has no entry: %s\n", qPrintable(module.errorString()));
         return 1;
     }
-    start(&window);
-    return application.exec();
+
+    // Created hidden; the module fixes its size and shows it once start-up
+    // has decided to go on. Its destruction ends the program.
+    auto *window = new QMainWindow;
+    window->setWindowTitle(QStringLiteral("tamso_dozi"));
+    window->setGeometry(10, 10, 1280, 720);
+    if (!window->winId()) {
+        std::fprintf(stderr, "Cannot create the main window\n");
+        delete window;
+        return 1;
+    }
+    QObject::connect(window, &QObject::destroyed, &application, [] { QCoreApplication::exit(0); });
+    const QPointer<QMainWindow> survivor(window);
+
+    start(window);
+    const int exitCode = application.exec();
+    // A refused second instance ends the loop with the window still there.
+    delete survivor.data();
+    return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "common/StateHolder.h"
 
+#include "support/RecordingObserver.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -31,23 +33,10 @@ public:
     using StateHolder::reportError;
 };
 
-class RecordingObserver : public StateChangeObserver
-{
-public:
-    void onChange(const QString &type, const QString &current, const QString &next) override
-    {
-        lines << changeLine(type, current, next);
-    }
-    void onError(const QString &type, const QString &error) override { lines << errorLine(type, error); }
-    QStringList lines;
-};
-
 class StateHolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { StateChangeObserver::install(&observer); }
-    void TearDown() override { StateChangeObserver::install(nullptr); }
-    RecordingObserver observer;
+    test_support::RecordingObserver observer;
 };
 
 TEST_F(StateHolderTest, PublishesChangesOnceAndReportsThemToTheObserver)

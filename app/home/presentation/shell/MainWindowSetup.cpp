@@ -1,4 +1,4 @@
-#include "home/presentation/MainWindowSetup.h"
+#include "home/presentation/shell/MainWindowSetup.h"
 
 #include <QColor>
 #include <QMainWindow>

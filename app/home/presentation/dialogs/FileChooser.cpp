@@ -1,0 +1,64 @@
+#include "home/presentation/dialogs/FileChooser.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QFileDialog>
+#include <QPointer>
+
+QCoro::Task<std::optional<QString>> FileChooser::chooseFolder(QWidget *context, QString title, QString startFolder)
+{
+    return answer(context, Kind::Folder, std::move(title), std::move(startFolder), QString());
+}
+
+QCoro::Task<std::optional<QString>> FileChooser::chooseFileToOpen(QWidget *context, QString title, QString startFolder,
+                                                                  QString filter)
+{
+    return answer(context, Kind::Open, std::move(title), std::move(startFolder), std::move(filter));
+}
+
+QCoro::Task<std::optional<QString>> FileChooser::chooseFileToSave(QWidget *context, QString title,
+                                                                  QString suggestedPath, QString filter)
+{
+    return answer(context, Kind::Save, std::move(title), std::move(suggestedPath), std::move(filter));
+}
+
+QCoro::Task<std::optional<QString>> FileChooser::answer(QWidget *context, Kind kind, QString title, QString start,
+                                                        QString filter)
+{
+    static const char *const kindNames[] = {"folder", "open", "save"};
+    m_questions << QStringLiteral("%1: %2").arg(QLatin1String(kindNames[static_cast<int>(kind)]), title);
+    if (!m_answers.empty()) {
+        std::optional<QString> queued = std::move(m_answers.front());
+        m_answers.pop_front();
+        co_return queued;
+    }
+    // The chooser is program-wide and outlives every question.
+    const std::optional<QString> chosen = co_await ask(context, kind, title, start, filter);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> FileChooser::ask(QWidget *context, Kind kind, QString title, QString start,
+                                                     QString filter)
+{
+    // A window-modal dialog, awaited without a nested event loop.
+    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title, start, filter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    switch (kind) {
+    case Kind::Folder:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case Kind::Open:
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case Kind::Save:
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        break;
+    }
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return dialog->selectedFiles().constFirst();
+}

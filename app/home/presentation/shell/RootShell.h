@@ -1,0 +1,83 @@
+#pragma once
+
+#include "home/presentation/shell/ScreenContext.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AppBar;
+class BusyOverlay;
+class CaptionStrip;
+class ConnectivityService;
+class QStackedWidget;
+class SideMenu;
+class TrayController;
+
+// The program's whole window content: the caption strip, the app bar with the
+// internet indicator, the side menu, the content area that shows the current
+// route, the busy overlay and the notices; and the notification-area icon.
+// It owns the state holders and hands them to every screen. Closing the
+// window only hides it (after a question); "Exit" in the icon's menu ends the
+// program.
+class RootShell : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        AppBindings bindings;
+        ConnectivityService *connectivity = nullptr; // program-wide
+        const AppDialog *appDialog = nullptr;        // program-wide
+        FileChooser *fileChooser = nullptr;          // program-wide
+        // Runs once the lock file is removed after "Exit"; the default
+        // destroys the window, which ends the program.
+        std::function<void(QWidget *window)> exitProgram;
+        // The notification-area icon; off in tests that have no tray.
+        bool withTrayIcon = true;
+    };
+
+    explicit RootShell(Services services, QWidget *parent = nullptr);
+    ~RootShell() override;
+
+    // Creates the holders' first work: the internet check, then the
+    // application holder's start-up.
+    void start();
+
+    const ScreenContext &context() const { return m_context; }
+    Router *router() const { return m_context.router; }
+    SideMenu *sideMenu() const { return m_sideMenu; }
+    BusyOverlay *busyOverlay() const { return m_busyOverlay; }
+    NoticeBar *noticeBar() const { return m_context.noticeBar; }
+    TrayController *tray() const { return m_tray; }
+
+    // The side menu footer's version ("" until read).
+    void setVersion(const QString &version);
+
+    // The close request of the window: asks, and hides the window on "Yes".
+    QCoro::Task<> onWindowClose();
+    // The notification-area menu's "Exit".
+    QCoro::Task<> exitProgram();
+    void showWindow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildHolders();
+    void buildLayout();
+    void connectMenu();
+
+    Services m_services;
+    ScreenContext m_context;
+    CaptionStrip *m_captionStrip = nullptr;
+    AppBar *m_appBar = nullptr;
+    QStackedWidget *m_content = nullptr;
+    SideMenu *m_sideMenu = nullptr;
+    BusyOverlay *m_busyOverlay = nullptr;
+    TrayController *m_tray = nullptr;
+    bool m_closeQuestionOpen = false;
+};

@@ -1,0 +1,56 @@
+#include "home/presentation/shell/Router.h"
+
+#include "common/Console.h"
+#include "home/presentation/ObjectNames.h"
+
+#include <QVBoxLayout>
+
+Router::Router(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QLatin1String(ObjectNames::router));
+    // Without a name a screen reader announces a bare pane.
+    setAccessibleName(QStringLiteral("Content"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void Router::addRoute(const QString &route, ScreenFactory factory)
+{
+    m_routes.insert(route, std::move(factory));
+}
+
+bool Router::hasRoute(const QString &route) const
+{
+    return m_routes.contains(resolve(route));
+}
+
+QString Router::resolve(const QString &route) const
+{
+    if (route.startsWith(QLatin1Char('/')))
+        return route;
+    const qsizetype lastSlash = m_currentRoute.lastIndexOf(QLatin1Char('/'));
+    const QString base = lastSlash >= 0 ? m_currentRoute.left(lastSlash + 1) : QStringLiteral("/");
+    return base + route;
+}
+
+void Router::navigate(const QString &route, const QVariantMap &arguments)
+{
+    const QString target = resolve(route);
+    const auto found = m_routes.constFind(target);
+    if (found == m_routes.constEnd()) {
+        Console::writeLine(QStringLiteral("Unknown route: ") + target);
+        return;
+    }
+    QWidget *screen = (*found)(arguments);
+    if (m_currentScreen) {
+        layout()->removeWidget(m_currentScreen);
+        m_currentScreen->hide();
+        m_currentScreen->deleteLater();
+    }
+    m_currentScreen = screen;
+    m_currentRoute = target;
+    layout()->addWidget(screen);
+    screen->show();
+    emit routeChanged(target);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "bindings/AppBindings.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+
+class AppDialog;
+class BusCliCubit;
+class ConnectivityCubit;
+class DnsConnectionCubit;
+class FileChooser;
+class NoticeBar;
+class Router;
+class TamsoCoreCubit;
+class TamsoCubit;
+
+// What a screen is given by the root shell: the program-wide objects, the five
+// state holders it owns, and the shell's services (navigation, notices,
+// dialogs, file choosers). Nothing here is owned by the screen; everything
+// outlives every screen. Tests build one with only what the screen under test
+// uses.
+struct ScreenContext
+{
+    AppBindings bindings;
+
+    TamsoCubit *tamsoCubit = nullptr;
+    BusCliCubit *busCliCubit = nullptr;
+    ConnectivityCubit *connectivityCubit = nullptr;
+    TamsoCoreCubit *tamsoCoreCubit = nullptr;
+    DnsConnectionCubit *dnsConnectionCubit = nullptr;
+
+    Router *router = nullptr;
+    NoticeBar *noticeBar = nullptr;
+    const AppDialog *appDialog = nullptr;
+    FileChooser *fileChooser = nullptr;
+
+    // Switches the content area to `route` (see Router::navigate).
+    void navigate(const QString &route, const QVariantMap &arguments = {}) const;
+    // A green, red or orange notice at the bottom of the window.
+    void showSuccess(const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000)) const;
+    void showFailure(const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000)) const;
+    void showWarning(const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000)) const;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+// The program's icon in the notification area and its menu "Open App" /
+// "Exit". A left click or "Open App" asks for the window; "Exit" asks to end
+// the program. When no notification area exists yet (the desktop is still
+// starting), the icon is tried again a few times.
+class TrayController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrayController(QObject *parent = nullptr);
+
+    bool isShown() const { return m_icon.isVisible(); }
+    QMenu *menu() { return &m_menu; }
+    QAction *openAction() const { return m_open; }
+    QAction *exitAction() const { return m_exit; }
+
+public slots:
+    // What the icon does on a click; tests call it where no tray exists.
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+
+signals:
+    void showRequested();
+    void exitRequested();
+
+private:
+    void tryToShow();
+
+    QSystemTrayIcon m_icon;
+    QMenu m_menu;
+    QAction *m_open;
+    QAction *m_exit;
+    QTimer m_retry;
+    int m_attemptsLeft = 5;
+};

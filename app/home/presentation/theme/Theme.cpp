@@ -1,0 +1,68 @@
+#include "home/presentation/theme/Theme.h"
+
+#include <QApplication>
+#include <QFile>
+
+// The resources live in a static library: nothing would pull their
+// registration into the program without this call.
+static void registerUiResources()
+{
+    Q_INIT_RESOURCE(ui);
+}
+
+namespace Theme {
+
+void registerResources()
+{
+    registerUiResources();
+}
+
+QFont font(TextStyle style)
+{
+    struct Spec
+    {
+        int pixelSize;
+        QFont::Weight weight;
+        bool rounded;
+    };
+    Spec spec{16, QFont::Normal, false};
+    switch (style) {
+    case TextStyle::TitleH2:
+        spec = {30, QFont::DemiBold, false};
+        break;
+    case TextStyle::TitleH4:
+        spec = {20, QFont::DemiBold, false};
+        break;
+    case TextStyle::TitleH5:
+        spec = {16, QFont::DemiBold, true};
+        break;
+    case TextStyle::BasedNormal:
+        spec = {16, QFont::Normal, false};
+        break;
+    case TextStyle::BasedStrong:
+        spec = {16, QFont::DemiBold, false};
+        break;
+    case TextStyle::SmallNormal:
+        spec = {14, QFont::Normal, false};
+        break;
+    }
+    QFont result;
+    // The designed faces first; common system faces where they are missing.
+    const QString designed = spec.rounded ? QStringLiteral("SF Pro Rounded") : QStringLiteral("SF Pro");
+    result.setFamilies(
+        {designed, QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    result.setPixelSize(spec.pixelSize);
+    result.setWeight(spec.weight);
+    return result;
+}
+
+void apply(QApplication &application)
+{
+    registerResources();
+    application.setFont(font(TextStyle::SmallNormal));
+    QFile sheet(QStringLiteral(":/ui/tamso.qss"));
+    if (sheet.open(QIODevice::ReadOnly))
+        application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+} // namespace Theme

@@ -1,0 +1,68 @@
+#include "home/presentation/widgets/NoticeBar.h"
+
+#include "home/presentation/ObjectNames.h"
+
+#include <QEvent>
+#include <QStyle>
+
+namespace {
+
+QString toneOf(NoticeBar::Kind kind)
+{
+    switch (kind) {
+    case NoticeBar::Kind::Success:
+        return QStringLiteral("success");
+    case NoticeBar::Kind::Failure:
+        return QStringLiteral("failure");
+    case NoticeBar::Kind::Warning:
+        return QStringLiteral("warning");
+    }
+    return {};
+}
+
+} // namespace
+
+NoticeBar::NoticeBar(QWidget *window)
+    : QLabel(window)
+{
+    setObjectName(QLatin1String(ObjectNames::noticeBar));
+    setProperty("staysAboveCovers", true);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setAttribute(Qt::WA_StyledBackground);
+    // Screen readers announce a notice when it appears.
+    setAccessibleName(QStringLiteral("Notice"));
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    window->installEventFilter(this);
+    hide();
+}
+
+void NoticeBar::showNotice(const QString &text, Kind kind, std::chrono::milliseconds duration)
+{
+    m_kind = kind;
+    setText(text);
+    setAccessibleDescription(text);
+    setProperty("tone", toneOf(kind));
+    style()->unpolish(this);
+    style()->polish(this);
+    place();
+    show();
+    raise();
+    m_timer.start(m_durationOverride.value_or(duration));
+}
+
+bool NoticeBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QLabel::eventFilter(watched, event);
+}
+
+void NoticeBar::place()
+{
+    const QWidget *window = parentWidget();
+    const int width = window->width();
+    const int height = heightForWidth(width) > 0 ? std::max(48, heightForWidth(width)) : 48;
+    setGeometry(0, window->height() - height, width, height);
+}

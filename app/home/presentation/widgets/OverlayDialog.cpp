@@ -1,0 +1,124 @@
+#include "home/presentation/widgets/OverlayDialog.h"
+
+#include "home/presentation/widgets/Cover.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+namespace {
+// The shade behind a dialog, as dark as the modal barriers of the screens.
+const QColor kShade = QColor(0, 0, 0, 138);
+} // namespace
+
+OverlayDialog::OverlayDialog(QWidget *context)
+    // Born a child of its cover: a widget reparented later would stay hidden.
+    : QFrame(new Cover(context->window(), kShade))
+    , m_cover(static_cast<Cover *>(parentWidget()))
+{
+    setObjectName(QStringLiteral("overlayDialogCard"));
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_StyledBackground);
+    m_content = new QVBoxLayout(this);
+    m_content->setContentsMargins(24, 24, 24, 20);
+    m_content->setSpacing(14);
+
+    auto *centring = new QVBoxLayout(m_cover);
+    centring->addStretch();
+    centring->addWidget(this, 0, Qt::AlignHCenter);
+    centring->addStretch();
+
+    connect(m_cover, &Cover::shadePressed, this, [this] {
+        if (m_dismissOnShadePress)
+            reject();
+    });
+}
+
+OverlayDialog::~OverlayDialog()
+{
+    // Whoever waits for the dialog learns that it is gone (the window closed).
+    if (m_open) {
+        m_open = false;
+        emit finished(Rejected);
+    }
+}
+
+void OverlayDialog::open()
+{
+    m_open = true;
+    m_cover->showCover();
+    // Keyboard users start on the dialog's first control.
+    if (QWidget *first = nextInFocusChain(); first && isAncestorOf(first))
+        first->setFocus(Qt::TabFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayDialog::done(int result)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_cover->hideCover();
+    emit finished(result);
+    m_cover->deleteLater();
+}
+
+namespace {
+
+// The end of one dialog, as something a coroutine can wait for. The waiter is
+// resumed from the event loop, never from inside the dialog (which may be in
+// its destructor), and without the dialog as context: a dialog destroyed
+// meanwhile must not leave its waiter suspended for ever.
+struct DialogEnd
+{
+    struct State
+    {
+        std::optional<int> result;
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<State> state;
+
+    bool await_ready() const noexcept { return state->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { state->waiter = waiter; }
+    int await_resume() const noexcept { return *state->result; }
+};
+
+} // namespace
+
+QCoro::Task<int> OverlayDialog::exec(OverlayDialog *dialog)
+{
+    DialogEnd end{std::make_shared<DialogEnd::State>()};
+    QObject::connect(dialog, &OverlayDialog::finished, [state = end.state](int result) {
+        state->result = result;
+        if (state->waiter)
+            QTimer::singleShot(0, [waiter = std::exchange(state->waiter, {})] { waiter.resume(); });
+    });
+    dialog->open();
+    const int result = co_await end;
+    co_return result;
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_dismissOnEscape) {
+        reject();
+        return;
+    }
+    // Enter presses the default button, as in any dialog; a button with the
+    // focus takes Enter itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QFrame::keyPressEvent(event);
+}

@@ -1,0 +1,108 @@
+#include "GuiTestSupport.h"
+#include "home/presentation/ObjectNames.h"
+#include "home/presentation/dialogs/AppDialog.h"
+#include "home/presentation/dialogs/MessageDialog.h"
+#include "support/TaskTestHelpers.h"
+
+#include <QMainWindow>
+
+#include <optional>
+
+namespace {
+
+using namespace gui_test;
+
+class DialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(1200, 700);
+        window.setCentralWidget(new QWidget);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        delete window.centralWidget();
+        drainEvents();
+    }
+    QMainWindow window;
+};
+
+TEST_F(DialogsTest, TheErrorDialogShowsItsTitleMessageAndPath)
+{
+    const AppDialog appDialog;
+    struct Case
+    {
+        std::optional<QString> title;
+        std::optional<QString> path;
+        QString shownTitle;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, QStringLiteral("Lỗi")},
+        {QStringLiteral("Xóa thất bại"), QStringLiteral("D:\\stack"), QStringLiteral("Xóa thất bại")},
+    };
+    for (const Case &testCase : cases) {
+        bool closed = false;
+        auto waitForClose = [&]() -> QCoro::Task<> {
+            if (testCase.title)
+                co_await appDialog.showErrorDialog(window.centralWidget(), QStringLiteral("Không thể xóa"),
+                                                   *testCase.title, testCase.path);
+            else
+                co_await appDialog.showErrorDialog(window.centralWidget(), QStringLiteral("Không thể xóa"));
+            closed = true;
+        };
+        auto task = waitForClose();
+        QWidget *dialog = waitForVisible(&window, QLatin1String(ObjectNames::errorDialog));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogTitle)), testCase.shownTitle);
+        EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogMessage)), QStringLiteral("Không thể xóa"));
+        auto *path = dialog->findChild<QLabel *>(QLatin1String(ObjectNames::dialogPath));
+        if (testCase.path) {
+            ASSERT_NE(path, nullptr);
+            EXPECT_EQ(path->text(), QStringLiteral("Đường dẫn: D:\\stack"));
+        } else {
+            EXPECT_EQ(path, nullptr);
+        }
+        EXPECT_FALSE(window.centralWidget()->isEnabled()); // nothing beneath takes input
+        EXPECT_FALSE(closed);
+        clickAsOperator(buttonWithText(dialog, QStringLiteral("OK")));
+        test_support::runTask(std::move(task));
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(window.centralWidget()->isEnabled());
+    }
+}
+
+TEST_F(DialogsTest, APressOutsideTheCardClosesOnlyDismissibleDialogs)
+{
+    for (const bool dismissible : {true, false}) {
+        MessageDialogOptions options;
+        options.objectName = QStringLiteral("questionDialog");
+        options.title = QStringLiteral("Lỗi nghiêm trọng");
+        options.buttons = {DialogButton{QStringLiteral("OK"), 7, QString(), true}};
+        options.dismissible = dismissible;
+        std::optional<int> answer;
+        auto ask = [&]() -> QCoro::Task<> { answer = co_await showMessageDialog(window.centralWidget(), options); };
+        auto task = ask();
+        QWidget *dialog = waitForVisible(&window, QStringLiteral("questionDialog"));
+        ASSERT_NE(dialog, nullptr);
+
+        // A press in the window's corner lands on the shade.
+        QWidget *shade = window.childAt(QPoint(5, 5));
+        ASSERT_NE(shade, nullptr);
+        QTest::mouseClick(shade, Qt::LeftButton, {}, shade->mapFrom(&window, QPoint(5, 5)));
+        if (dismissible) {
+            test_support::runTask(std::move(task));
+            EXPECT_EQ(answer, -1);
+            continue;
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        // Enter presses the default button.
+        QTest::keyClick(dialog, Qt::Key_Return);
+        test_support::runTask(std::move(task));
+        EXPECT_EQ(answer, 7);
+    }
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "ShellTestFixture.h"
+
+#include "GuiTestSupport.h"
+#include "home/presentation/ObjectNames.h"
+#include "home/presentation/shell/BusyOverlay.h"
+#include "home/presentation/shell/Router.h"
+#include "home/presentation/shell/SideMenu.h"
+#include "home/presentation/widgets/Cover.h"
+#include "home/presentation/widgets/NoticeBar.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+
+namespace {
+
+using namespace gui_test;
+using namespace std::chrono_literals;
+
+class RootShellTest : public ShellTestFixture
+{};
+
+TEST_F(RootShellTest, AskedToCloseItHidesOnlyAfterYesAndNeverEnds)
+{
+    createShell();
+    for (const QString &answer : {QStringLiteral("No"), QStringLiteral("Yes")}) {
+        QCloseEvent close;
+        QApplication::sendEvent(window.get(), &close);
+        EXPECT_FALSE(close.isAccepted());
+        QWidget *dialog = waitForVisible(window.get(), QLatin1String(ObjectNames::closeRequestDialog));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogTitle)),
+                  QStringLiteral("Are you sure you want to close this window?"));
+        // A second close request while the question is open asks nothing more.
+        QCloseEvent again;
+        QApplication::sendEvent(window.get(), &again);
+        EXPECT_EQ(window->findChildren<QWidget *>(QLatin1String(ObjectNames::closeRequestDialog)).size(), 1);
+
+        const QPointer<QWidget> closing(dialog);
+        clickAsOperator(buttonWithText(dialog, answer));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(exitRequests, 0);
+}
+
+TEST_F(RootShellTest, TheRedCaptionButtonHidesWithoutAsking)
+{
+    createShell();
+    clickAsOperator(window->findChild<QWidget *>(QLatin1String(ObjectNames::captionHideButton)));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(findVisible(window.get(), QLatin1String(ObjectNames::closeRequestDialog)), nullptr);
+    shell->showWindow();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(RootShellTest, TheMenuFooterShowsTheVersionOnceKnown)
+{
+    createShell();
+    EXPECT_EQ(labelText(shell, QLatin1String(ObjectNames::sideMenuFooter)), QStringLiteral("Tamso Technologies"));
+    shell->setVersion(QStringLiteral("1.99.4"));
+    EXPECT_EQ(labelText(shell, QLatin1String(ObjectNames::sideMenuFooter)),
+              QStringLiteral("Tamso Technologies v1.99.4"));
+}
+
+TEST_F(RootShellTest, TheLogPanelShowsASnapshotOverTheOpenMenu)
+{
+    createShell();
+    appLog.append(QStringLiteral("first\n"));
+    appLog.append(QStringLiteral("second"));
+    clickAsOperator(window->findChild<QWidget *>(QLatin1String(ObjectNames::menuButton)));
+    ASSERT_TRUE(shell->sideMenu()->isOpen());
+
+    shell->sideMenu()->seeLogsAction()->trigger();
+    auto *text = waitForVisible<QPlainTextEdit>(window.get(), QLatin1String(ObjectNames::logText));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("first\nsecond"));
+
+    // Lines appended meanwhile and edits in the box change nothing of the list.
+    appLog.append(QStringLiteral("third\n"));
+    QTest::keyClicks(text, QStringLiteral("typed"));
+    EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("third")));
+    clickAsOperator(buttonWithText(window.get(), QStringLiteral("Hoàn thành")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findVisible(window.get(), QLatin1String(ObjectNames::logText)); }));
+    EXPECT_TRUE(shell->sideMenu()->isOpen());
+
+    shell->sideMenu()->seeLogsAction()->trigger();
+    text = waitForVisible<QPlainTextEdit>(window.get(), QLatin1String(ObjectNames::logText));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("first\nsecondthird\n"));
+}
+
+TEST_F(RootShellTest, TheBusyOverlayTakesClicksMeantForTheScreen)
+{
+    createShell();
+    QWidget *menuButton = window->findChild<QWidget *>(QLatin1String(ObjectNames::menuButton));
+    QWidget *content = window->findChild<QWidget *>(QLatin1String(ObjectNames::router));
+    const QPoint centre = content->mapTo(window.get(), content->rect().center());
+
+    shell->busyOverlay()->setBusy(true);
+    EXPECT_EQ(window->childAt(centre)->objectName(), QLatin1String(ObjectNames::busyOverlay));
+    EXPECT_FALSE(content->isEnabled());
+    EXPECT_TRUE(menuButton->isEnabled()); // the app bar stays usable
+
+    shell->busyOverlay()->setBusy(false);
+    EXPECT_NE(window->childAt(centre)->objectName(), QLatin1String(ObjectNames::busyOverlay));
+    EXPECT_TRUE(content->isEnabled());
+}
+
+TEST_F(RootShellTest, RoutesResolveRelativeNamesAndReplaceTheScreen)
+{
+    createShell();
+    Router *router = shell->router();
+    EXPECT_EQ(router->currentRoute(), QStringLiteral("/loading"));
+    router->navigate(QStringLiteral("/home"));
+    const QPointer<QWidget> home = router->currentScreen();
+    router->navigate(QStringLiteral("login"));
+    EXPECT_EQ(router->currentRoute(), QStringLiteral("/login"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.isNull(); })); // no back stack
+
+    router->navigate(QStringLiteral("/nowhere"));
+    EXPECT_EQ(router->currentRoute(), QStringLiteral("/login"));
+}
+
+TEST_F(RootShellTest, NoticesShowTheirKindAndGoAway)
+{
+    createShell();
+    NoticeBar *notice = shell->noticeBar();
+    notice->setDurationOverride(50ms);
+    shell->context().showFailure(QStringLiteral("Mật khẩu không đúng!"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Mật khẩu không đúng!"));
+    EXPECT_EQ(notice->kind(), NoticeBar::Kind::Failure);
+    EXPECT_EQ(notice->geometry().bottom(), shell->rect().bottom());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }));
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "GuiTestSupport.h"
+#include "bindings/AppBindings.h"
+#include "common/AppLog.h"
+#include "common/AppSettings.h"
+#include "common/ConnectivityService.h"
+#include "common/SecureStorage.h"
+#include "home/data/models/AppInfor.h"
+#include "home/presentation/dialogs/AppDialog.h"
+#include "home/presentation/dialogs/FileChooser.h"
+#include "home/presentation/shell/RootShell.h"
+#include "support/FakeNetworkLink.h"
+#include "support/MemorySecretStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace gui_test {
+
+// A root shell in a main window over in-memory program objects: a store in
+// memory, an empty log, settings from an empty INI file, an internet check
+// that always answers "connected" without any lookup.
+class ShellTestFixture : public ::testing::Test
+{
+protected:
+    ShellTestFixture()
+        : settings(settingsDir.filePath(QStringLiteral("settings.ini")))
+        , connectivity(&link, QStringLiteral("probe.invalid"), [](QString) -> QCoro::Task<bool> { co_return true; })
+    {
+        bindings.appLog = &appLog;
+        bindings.secureStorage = &storage;
+        bindings.appInfor = &appInfor;
+        bindings.settings = &settings;
+    }
+
+    // Builds and shows the shell; `exitProgram` records the window instead of
+    // ending the test program.
+    void createShell()
+    {
+        RootShell::Services services;
+        services.bindings = bindings;
+        services.connectivity = &connectivity;
+        services.appDialog = &appDialog;
+        services.fileChooser = &fileChooser;
+        services.withTrayIcon = false;
+        services.exitProgram = [this](QWidget *) { ++exitRequests; };
+        window = std::make_unique<QMainWindow>();
+        shell = new RootShell(services);
+        window->setCentralWidget(shell);
+        window->resize(1200, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        shell->start();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        gui_test::drainEvents();
+    }
+
+    QTemporaryDir settingsDir;
+    test_support::MemorySecretStore secretStore;
+    SecureStorage storage{secretStore};
+    AppLog appLog;
+    AppInfor appInfor;
+    AppSettings settings;
+    test_support::FakeNetworkLink link;
+    ConnectivityService connectivity;
+    AppDialog appDialog;
+    FileChooser fileChooser;
+    AppBindings bindings;
+
+    std::unique_ptr<QMainWindow> window;
+    RootShell *shell = nullptr;
+    int exitRequests = 0;
+};
+
+} // namespace gui_test

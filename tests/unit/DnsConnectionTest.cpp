@@ -1,0 +1,130 @@
+#include "home/data/dns_connection/DnsConnectionRepo.h"
+#include "home/logic/dns_connection/DnsConnectionCubit.h"
+
+#include "common/AppLog.h"
+#include "common/SecureStorage.h"
+#include "support/MemorySecretStore.h"
+#include "support/RecordingObserver.h"
+#include "support/TaskTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::runTask;
+
+class DnsConnectionTest : public ::testing::Test
+{
+protected:
+    DnsConnectionTest()
+    {
+        bindings.appLog = &appLog;
+        bindings.secureStorage = &storage;
+    }
+
+    void storeEndpoint(std::optional<QString> dns, std::optional<int> uplink)
+    {
+        ASSERT_TRUE(runTask(storage.saveDnsPortConfig(DnsPortConfigModel{dns, uplink, 8080})).isSuccess());
+    }
+
+    test_support::MemorySecretStore secretStore;
+    SecureStorage storage{secretStore};
+    AppLog appLog;
+    AppBindings bindings;
+};
+
+TEST_F(DnsConnectionTest, LogsOnlyWhenTheOutcomeChanges)
+{
+    DnsConnectionRepo repo(bindings);
+
+    // Nothing stored: one line, however often it is checked.
+    EXPECT_FALSE(runTask(repo.checkMqttConnection()));
+    EXPECT_FALSE(runTask(repo.checkMqttConnection()));
+    EXPECT_EQ(appLog.logs(),
+              QStringList{QStringLiteral("❌ DnsConnectionRepo: No DNS/Port configuration found for MQTT check\n")});
+
+    // Stored without a port: still "not reachable", so no new line either.
+    storeEndpoint(QStringLiteral("127.0.0.1"), std::nullopt);
+    EXPECT_FALSE(runTask(repo.checkMqttConnection()));
+    EXPECT_EQ(appLog.logs().size(), 1);
+
+    // A real endpoint that goes up, down and up again.
+    QTcpServer endpoint;
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
+    const int port = endpoint.serverPort();
+    storeEndpoint(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(runTask(repo.checkMqttConnection()));
+    EXPECT_TRUE(runTask(repo.checkMqttConnection()));
+    endpoint.close();
+    EXPECT_FALSE(runTask(repo.checkMqttConnection()));
+    EXPECT_FALSE(runTask(repo.checkMqttConnection()));
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost, port));
+    EXPECT_TRUE(runTask(repo.checkMqttConnection()));
+
+    const QStringList lines = appLog.logs().mid(1);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QString()).toStdString();
+    const QString success =
+        QStringLiteral("✅ DnsConnectionRepo: MQTT connection successful to 127.0.0.1:%1\n").arg(port);
+    EXPECT_EQ(lines[0], success);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("❌ DnsConnectionRepo: MQTT connection failed: ")));
+    EXPECT_EQ(lines[2], success);
+}
+
+TEST_F(DnsConnectionTest, AnEmptyHostIsNotConfigured)
+{
+    DnsConnectionRepo repo(bindings);
+    storeEndpoint(QString(), 1883);
+    EXPECT_FALSE(runTask(repo.checkMqttConnection()));
+    EXPECT_EQ(appLog.logs(),
+              QStringList{QStringLiteral("❌ DnsConnectionRepo: DNS or Uplink port is not configured\n")});
+}
+
+TEST_F(DnsConnectionTest, MonitoringChecksAtOnceThenPeriodicallyAndARequestedCheckRestartsThePeriod)
+{
+    QTcpServer endpoint;
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
+    storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
+    test_support::RecordingObserver observer;
+    DnsConnectionCubit cubit(DnsConnectionRepo(bindings), nullptr, 60ms);
+
+    cubit.startMonitoring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cubit.is<DnsConnectionChecked>(); }));
+    EXPECT_TRUE(std::get<DnsConnectionChecked>(cubit.state()).reachable);
+    // The period brings further checks.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return observer.nextStates(QStringLiteral("DnsConnectionCubit"))
+                   .count(QStringLiteral("DnsConnectionChecking(isLoading: false)")) >= 2;
+    }));
+
+    // A check the operator asks for shows as loading and then restarts the period.
+    runTask(cubit.checkConnections(true));
+    EXPECT_TRUE(observer.nextStates(QStringLiteral("DnsConnectionCubit"))
+                    .contains(QStringLiteral("DnsConnectionChecking(isLoading: true)")));
+    EXPECT_TRUE(cubit.isMonitoring());
+
+    cubit.stopMonitoring();
+    EXPECT_FALSE(cubit.isMonitoring());
+    const qsizetype changes = observer.nextStates(QStringLiteral("DnsConnectionCubit")).size();
+    QTest::qWait(150); // UNAVOIDABLE: shows that nothing more happens once stopped
+    EXPECT_EQ(observer.nextStates(QStringLiteral("DnsConnectionCubit")).size(), changes);
+}
+
+TEST_F(DnsConnectionTest, AHolderGoneDuringACheckIsLeftAlone)
+{
+    QTcpServer endpoint;
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
+    storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
+    DnsConnectionRepo repo(bindings);
+    auto *cubit = new DnsConnectionCubit(repo);
+    QCoro::Task<> check = cubit->checkConnections(true);
+    delete cubit;
+    runTask(std::move(check));
+    // The check itself finished and remembered its outcome.
+    EXPECT_EQ(repo.previousOutcome(), true);
+}
+
+} // namespace
