@@ -7,3 +7,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TAMSO_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+# The Windows layer, cross-built and tested under Wine.
+"$root/scripts/test-windows.sh"

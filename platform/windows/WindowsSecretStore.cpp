@@ -129,9 +129,15 @@ void ensureFolder(const std::wstring &folder)
 
 } // namespace
 
-WindowsSecretStore::WindowsSecretStore(std::string storeFolder)
+WindowsSecretStore::WindowsSecretStore(std::string storeFolder, Pause pause)
     : m_folder(toWide(storeFolder))
+    , m_pause(std::move(pause))
 {}
+
+void WindowsSecretStore::sleepFor(std::chrono::milliseconds period)
+{
+    Sleep(static_cast<DWORD>(period.count()));
+}
 
 std::wstring WindowsSecretStore::valuePath(const std::string &key) const
 {
