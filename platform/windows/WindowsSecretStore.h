@@ -20,13 +20,16 @@ public:
     explicit WindowsSecretStore(std::string storeFolder, Pause pause = sleepFor);
 
     std::optional<std::string> read(const std::string &key) override;
-    // Replaces the value's file atomically and flushes it to disk.
+    // Replaces the value's file atomically and flushes it to disk. While
+    // another program holds the file open, tries again a few times within a
+    // third of a second before it fails.
     void write(const std::string &key, const std::string &value) override;
     void deleteAll() override;
 
 private:
     static void sleepFor(std::chrono::milliseconds period);
     std::wstring valuePath(const std::string &key) const;
+    void replace(const std::wstring &source, const std::wstring &target) const;
 
     std::wstring m_folder;
     Pause m_pause;
