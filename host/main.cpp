@@ -7,6 +7,11 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include "TitleBarThemeFollower.h"
+#include "platform/windows/WindowsConsole.h"
+#endif
+
 namespace {
 
 QString modulePath()
@@ -23,6 +28,10 @@ QString modulePath()
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // A windowed program: console lines show only once a console is attached.
+    platform::attachToConsole();
+#endif
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamsoDozi"));
     QApplication::setOrganizationName(QStringLiteral("TamsoDozi"));
@@ -32,6 +41,9 @@ int main(int argc, char *argv[])
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("TamsoDozi"));
     window.resize(1280, 720);
+#ifdef Q_OS_WIN
+    TitleBarThemeFollower titleBarTheme(window);
+#endif
 
     QLibrary module(modulePath());
     if (!module.load()) {
