@@ -31,7 +31,11 @@ prepare_prefix() {
   mkdir -p "$wine_root"
   local version
   version="$(wine --version)"
-  [ "$(cat "$wine_root/ready" 2>/dev/null)" = "$version" ] && return 0
+  if [ "$(cat "$wine_root/ready" 2>/dev/null)" = "$version" ]; then
+    # The Documents folder links to HOME: it must stay, whatever a test did.
+    mkdir -p "$HOME"
+    return 0
+  fi
   (
     flock -w 600 9 || { echo "wine-run: timed out waiting for the prefix lock" >&2; exit 1; }
     [ "$(cat "$wine_root/ready" 2>/dev/null)" = "$version" ] && exit 0

@@ -37,15 +37,17 @@ TEST(WindowsKnownFoldersTest, FoldersBelongToTheCurrentUser)
     EXPECT_EQ(folders.applicationSupportFolder(), environmentVariable(L"APPDATA") + "\\TamsoDozi");
 }
 
-TEST(WindowsKnownFoldersTest, DocumentsFolderWithNonAsciiNameIsReportedAndCreated)
+TEST(WindowsKnownFoldersTest, DocumentsFolderWithNonAsciiNameIsReported)
 {
     TemporaryFolder temp;
     ScratchCurrentUser hive;
+    // Made beforehand: Wine would make a missing Documents folder as a link to
+    // the Unix home, which removing the temporary folder would then empty.
     const std::wstring documents = temp.file(L"T\u00e0i li\u1ec7u c\u1ee7a t\u00f4i \u2713");
+    ASSERT_TRUE(CreateDirectoryW(documents.c_str(), nullptr));
     setText(HKEY_CURRENT_USER, kUserShellFolders, L"Personal", REG_EXPAND_SZ, documents);
 
     EXPECT_EQ(platform::WindowsKnownFolders().documentsFolder(), toUtf8(documents));
-    EXPECT_TRUE(isFolder(toUtf8(documents)));
 }
 
 } // namespace

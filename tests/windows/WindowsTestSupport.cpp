@@ -1,7 +1,6 @@
 #include "WindowsTestSupport.h"
 
 #include <atomic>
-#include <filesystem>
 #include <vector>
 
 namespace windows_test {
@@ -23,6 +22,32 @@ void check(LSTATUS status, const char *what)
 
 const wchar_t *const kScratchParent = L"Software\\TamsoDozi tests";
 
+// Removes `path` and what it holds, without following links: a link (Wine
+// makes the Unix home's folders links) is removed, never what it points to.
+void removeTree(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name != L"." && name != L"..")
+                    removeTree(path + L"\\" + name);
+            } while (FindNextFileW(search, &entry));
+            FindClose(search);
+        }
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
 } // namespace
 
 TemporaryFolder::TemporaryFolder()
@@ -38,8 +63,7 @@ TemporaryFolder::TemporaryFolder()
 
 TemporaryFolder::~TemporaryFolder()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(m_path), ignored);
+    removeTree(m_path);
 }
 
 ScratchCurrentUser::ScratchCurrentUser()
