@@ -28,7 +28,11 @@ unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 # Makes the prefix unless a complete one for this Wine version exists. Parallel
 # callers wait on the lock; a prefix left half-made is made again.
 prepare_prefix() {
-  mkdir -p "$wine_root"
+  mkdir -p -m 700 "$wine_root"
+  if [ ! -O "$wine_root" ]; then
+    echo "wine-run: $wine_root belongs to another user" >&2
+    exit 1
+  fi
   local version
   version="$(wine --version)"
   if [ "$(cat "$wine_root/ready" 2>/dev/null)" = "$version" ]; then

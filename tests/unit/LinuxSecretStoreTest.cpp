@@ -1,6 +1,7 @@
 #ifndef _WIN32
 
 #include "platform/linux/LinuxSecretStore.h"
+#include "support/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 namespace {
 
 using platform::LinuxSecretStore;
+using test_support::errorOf;
 
 class LinuxSecretStoreTest : public ::testing::Test
 {
@@ -33,17 +35,6 @@ protected:
         QFile content(file(name));
         ASSERT_TRUE(content.open(QIODevice::WriteOnly | QIODevice::Truncate));
         content.write(bytes);
-    }
-    // The text of the error `operation` throws; fails the test when it throws nothing.
-    template <typename Operation> std::string errorOf(Operation operation)
-    {
-        try {
-            operation();
-        } catch (const std::runtime_error &error) {
-            return error.what();
-        }
-        ADD_FAILURE() << "no error";
-        return {};
     }
 
     QTemporaryDir m_dir;

@@ -1,6 +1,7 @@
 #include "WindowsTestSupport.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <vector>
 
 namespace windows_test {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/windows/WindowsText.h"
+#include "support/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace windows_test {
@@ -72,17 +72,6 @@ struct ProgramRun
 // waits (at most a minute) for it to end.
 ProgramRun runProgram(const std::wstring &executable);
 
-// The text of the std::runtime_error `operation` throws; fails the test when
-// it throws nothing.
-template <typename Operation> std::string errorOf(Operation operation)
-{
-    try {
-        operation();
-    } catch (const std::runtime_error &error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
+using test_support::errorOf;
 
 } // namespace windows_test

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace test_support {
+
+// The text of the std::runtime_error `operation` throws; fails the test when
+// it throws nothing. Plain C++: the Windows layer's tests use it too.
+template <typename Operation> std::string errorOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const std::runtime_error &error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+} // namespace test_support
