@@ -8,6 +8,11 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include "TitleBarThemeFollower.h"
+#include "platform/windows/WindowsConsole.h"
+#endif
+
 namespace {
 
 QString modulePath()
@@ -24,6 +29,10 @@ QString modulePath()
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // A windowed program: console lines show only once a console is attached.
+    platform::attachToConsole();
+#endif
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamsoDozi"));
     QApplication::setOrganizationName(QStringLiteral("TamsoDozi"));
@@ -54,6 +63,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     QObject::connect(window, &QObject::destroyed, &application, [] { QCoreApplication::exit(0); });
+#ifdef Q_OS_WIN
+    // Lives with the window; follows the system's light or dark title bars.
+    new TitleBarThemeFollower(*window);
+#endif
     const QPointer<QMainWindow> survivor(window);
 
     start(window);

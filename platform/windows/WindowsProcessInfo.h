@@ -16,6 +16,10 @@ public:
     std::string productVersion() override;
     std::int64_t processId() override;
 
+    // ProductVersion of the version resource of the file at `path`, with the
+    // same fallback as productVersion().
+    static std::string productVersionOf(const std::wstring &path);
+
 private:
     static std::wstring executablePathWide();
 };

@@ -32,6 +32,12 @@ private:
     HKEY m_key = nullptr;
 };
 
+// Windows starts expandable texts from the Run key as well as plain ones.
+bool isText(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
 } // namespace
 
 bool WindowsRunAtLogon::isRunningAsAdmin()
@@ -43,19 +49,19 @@ bool WindowsRunAtLogon::isRunningAsAdmin()
 bool WindowsRunAtLogon::isRegistered()
 {
     RegistryKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
         return false;
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExW(key.get(), kValueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return false;
-    if (type != REG_SZ || size < sizeof(wchar_t))
+    if (!isText(type) || size < sizeof(wchar_t))
         return false;
     std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
     DWORD readSize = size;
     if (RegQueryValueExW(key.get(), kValueName, nullptr, &type, reinterpret_cast<BYTE *>(data.data()), &readSize) !=
             ERROR_SUCCESS ||
-        type != REG_SZ)
+        !isText(type))
         return false;
     // The stored text may or may not carry its terminating null.
     return data[0] != L'\0';
@@ -65,9 +71,11 @@ void WindowsRunAtLogon::registerExecutable(const std::string &executablePath)
 {
     const std::wstring path = toWide(executablePath);
     RegistryKey key;
-    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, key.out());
+    // A fresh profile may have no Run key yet.
+    const LSTATUS opened =
+        RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.out(), nullptr);
     if (opened != ERROR_SUCCESS)
-        throw std::runtime_error(systemErrorText("RegOpenKeyExW", static_cast<DWORD>(opened)));
+        throw std::runtime_error(systemErrorText("RegCreateKeyExW", static_cast<DWORD>(opened)));
     const DWORD size = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
     const LSTATUS written =
         RegSetValueExW(key.get(), kValueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()), size);

@@ -4,8 +4,10 @@
 
 namespace platform {
 
-// The per-user Run key of the registry, value "TamsoDozi". The administrator
-// probe opens the machine-wide Run key with all access rights.
+// The per-user Run key of the registry, value "TamsoDozi" (created with the
+// key when missing). A plain or expandable non-empty text counts as a
+// registration. The administrator probe opens the machine-wide Run key with
+// all access rights.
 class WindowsRunAtLogon : public RunAtLogon
 {
 public:

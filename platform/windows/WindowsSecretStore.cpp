@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <chrono>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +15,8 @@
 namespace platform {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const wchar_t *const kValueSuffix = L".dat";
 const wchar_t *const kPendingSuffix = L".tmp";
@@ -61,6 +65,60 @@ private:
     bool m_wipe;
 };
 
+// The new content of a value file, written beside it; removed again unless it
+// has been moved into place.
+class PendingFile
+{
+public:
+    explicit PendingFile(std::wstring path)
+        : m_path(std::move(path))
+    {}
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+    ~PendingFile()
+    {
+        if (!m_moved)
+            DeleteFileW(m_path.c_str());
+    }
+    const std::wstring &path() const { return m_path; }
+    void markMoved() { m_moved = true; }
+
+private:
+    std::wstring m_path;
+    bool m_moved = false;
+};
+
+// Ends a directory search when it goes out of scope.
+class DirectorySearch
+{
+public:
+    DirectorySearch(const std::wstring &pattern, WIN32_FIND_DATAW &entry)
+        : m_handle(FindFirstFileW(pattern.c_str(), &entry))
+    {}
+    DirectorySearch(const DirectorySearch &) = delete;
+    DirectorySearch &operator=(const DirectorySearch &) = delete;
+    ~DirectorySearch()
+    {
+        if (valid())
+            FindClose(m_handle);
+    }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// Another program (a virus scanner, the search indexer, a reader of the store)
+// may hold a value file open for a moment, and replacing it fails until it
+// lets go. The replace is tried again after each of these pauses.
+constexpr std::chrono::milliseconds kReplacePauses[] = {10ms, 20ms, 40ms, 80ms, 160ms};
+
+bool isInUse(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 DATA_BLOB inputBlob(const std::string &bytes)
 {
     if (bytes.size() > std::numeric_limits<DWORD>::max())
@@ -99,12 +157,20 @@ std::string readWholeFile(const std::wstring &path, bool &missing)
         throw std::runtime_error(systemErrorText("GetFileSizeEx", GetLastError()));
     if (size.QuadPart > std::numeric_limits<DWORD>::max())
         throw std::runtime_error("Stored value too large");
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
-        throw std::runtime_error(systemErrorText("ReadFile", GetLastError()));
-    return bytes;
+    // Read to the end rather than trust the size: a read may return less.
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(size.QuadPart));
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            throw std::runtime_error(systemErrorText("ReadFile", GetLastError()));
+        if (read == 0)
+            return bytes;
+        if (bytes.size() + read > std::numeric_limits<DWORD>::max())
+            throw std::runtime_error("Stored value too large");
+        bytes.append(buffer.data(), read);
+    }
 }
 
 void writeWholeFile(const std::wstring &path, const BYTE *data, DWORD size)
@@ -113,9 +179,15 @@ void writeWholeFile(const std::wstring &path, const BYTE *data, DWORD size)
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         throw std::runtime_error(systemErrorText("CreateFileW", GetLastError()));
-    DWORD written = 0;
-    if (size > 0 && (!WriteFile(file.get(), data, size, &written, nullptr) || written != size))
-        throw std::runtime_error(systemErrorText("WriteFile", GetLastError()));
+    DWORD done = 0;
+    while (done < size) {
+        DWORD written = 0;
+        if (!WriteFile(file.get(), data + done, size - done, &written, nullptr))
+            throw std::runtime_error(systemErrorText("WriteFile", GetLastError()));
+        if (written == 0)
+            throw std::runtime_error("WriteFile failed: nothing was written");
+        done += written;
+    }
     if (!FlushFileBuffers(file.get()))
         throw std::runtime_error(systemErrorText("FlushFileBuffers", GetLastError()));
 }
@@ -129,9 +201,15 @@ void ensureFolder(const std::wstring &folder)
 
 } // namespace
 
-WindowsSecretStore::WindowsSecretStore(std::string storeFolder)
+WindowsSecretStore::WindowsSecretStore(std::string storeFolder, Pause pause)
     : m_folder(toWide(storeFolder))
+    , m_pause(std::move(pause))
 {}
+
+void WindowsSecretStore::sleepFor(std::chrono::milliseconds period)
+{
+    Sleep(static_cast<DWORD>(period.count()));
+}
 
 std::wstring WindowsSecretStore::valuePath(const std::string &key) const
 {
@@ -150,6 +228,8 @@ std::optional<std::string> WindowsSecretStore::read(const std::string &key)
     if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain.blob))
         throw SecretStoreCorrupted("Cannot decrypt the stored value: " +
                                    systemErrorText("CryptUnprotectData", GetLastError()));
+    if (plain.blob.cbData == 0)
+        return std::string();
     return std::string(reinterpret_cast<const char *>(plain.blob.pbData), plain.blob.cbData);
 }
 
@@ -162,35 +242,44 @@ void WindowsSecretStore::write(const std::string &key, const std::string &value)
 
     ensureFolder(m_folder);
     const std::wstring target = valuePath(key);
-    const std::wstring pending = target + kPendingSuffix;
-    writeWholeFile(pending, encrypted.blob.pbData, encrypted.blob.cbData);
-    if (!MoveFileExW(pending.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    PendingFile pending(target + kPendingSuffix);
+    writeWholeFile(pending.path(), encrypted.blob.pbData, encrypted.blob.cbData);
+    replace(pending.path(), target);
+    pending.markMoved();
+}
+
+void WindowsSecretStore::replace(const std::wstring &source, const std::wstring &target) const
+{
+    for (size_t attempt = 0;; ++attempt) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return;
         const DWORD error = GetLastError();
-        DeleteFileW(pending.c_str());
-        throw std::runtime_error(systemErrorText("MoveFileExW", error));
+        if (!isInUse(error) || attempt == std::size(kReplacePauses))
+            throw std::runtime_error(systemErrorText("MoveFileExW", error));
+        m_pause(kReplacePauses[attempt]);
     }
 }
 
 std::optional<std::string> WindowsSecretStore::deleteAll()
 {
     WIN32_FIND_DATAW entry;
-    const std::wstring pattern = m_folder + L"\\*";
-    HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return std::nullopt;
-        throw std::runtime_error(systemErrorText("FindFirstFileW", error));
-    }
     std::vector<std::wstring> files;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files.emplace_back(entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    const DWORD endError = GetLastError();
-    FindClose(search);
-    if (endError != ERROR_NO_MORE_FILES)
-        throw std::runtime_error(systemErrorText("FindNextFileW", endError));
+    {
+        DirectorySearch search(m_folder + L"\\*", entry);
+        if (!search.valid()) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return std::nullopt;
+            throw std::runtime_error(systemErrorText("FindFirstFileW", error));
+        }
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.emplace_back(entry.cFileName);
+        } while (FindNextFileW(search.get(), &entry));
+        const DWORD endError = GetLastError();
+        if (endError != ERROR_NO_MORE_FILES)
+            throw std::runtime_error(systemErrorText("FindNextFileW", endError));
+    }
 
     for (const std::wstring &name : files) {
         const std::wstring path = m_folder + L"\\" + name;

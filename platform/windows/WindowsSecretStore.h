@@ -2,6 +2,8 @@
 
 #include "platform/SecretStore.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -12,17 +14,25 @@ namespace platform {
 class WindowsSecretStore : public SecretStore
 {
 public:
-    explicit WindowsSecretStore(std::string storeFolder);
+    // Waits between attempts to replace a value file that is in use.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+
+    explicit WindowsSecretStore(std::string storeFolder, Pause pause = sleepFor);
 
     std::optional<std::string> read(const std::string &key) override;
-    // Replaces the value's file atomically and flushes it to disk.
+    // Replaces the value's file atomically and flushes it to disk. While
+    // another program holds the file open, tries again a few times within a
+    // third of a second before it fails.
     void write(const std::string &key, const std::string &value) override;
     std::optional<std::string> deleteAll() override;
 
 private:
+    static void sleepFor(std::chrono::milliseconds period);
     std::wstring valuePath(const std::string &key) const;
+    void replace(const std::wstring &source, const std::wstring &target) const;
 
     std::wstring m_folder;
+    Pause m_pause;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #ifndef _WIN32
 
 #include "platform/linux/LinuxSecretStore.h"
+#include "support/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 namespace {
 
 using platform::LinuxSecretStore;
+using test_support::corruptionOf;
+using test_support::errorOf;
 
 class LinuxSecretStoreTest : public ::testing::Test
 {
@@ -33,33 +36,6 @@ protected:
         QFile content(file(name));
         ASSERT_TRUE(content.open(QIODevice::WriteOnly | QIODevice::Truncate));
         content.write(bytes);
-    }
-    // The text of the error `operation` throws; fails the test when it throws nothing.
-    template <typename Operation> std::string errorOf(Operation operation)
-    {
-        try {
-            operation();
-        } catch (const std::runtime_error &error) {
-            return error.what();
-        }
-        ADD_FAILURE() << "no error";
-        return {};
-    }
-
-    // The text of the corruption `operation` reports; fails the test when it
-    // throws nothing or an ordinary error.
-    template <typename Operation> std::string corruptionOf(Operation operation)
-    {
-        try {
-            operation();
-        } catch (const platform::SecretStoreCorrupted &error) {
-            return error.what();
-        } catch (const std::runtime_error &error) {
-            ADD_FAILURE() << "not reported as corruption: " << error.what();
-            return {};
-        }
-        ADD_FAILURE() << "no error";
-        return {};
     }
 
     QTemporaryDir m_dir;
