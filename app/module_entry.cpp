@@ -10,12 +10,14 @@
 #include "common/StartupRegistration.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
+#include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/presentation/MainWindowSetup.h"
 #include "platform/PlatformServices.h"
 #include "startup/ApplicationStartup.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 
@@ -32,6 +34,8 @@ struct ProgramObjects
     std::unique_ptr<platform::PlatformServices> platform = platform::createPlatformServices();
     AppInfor appInfor;
     SecureStorage secureStorage{*platform->secretStore};
+    QNetworkAccessManager network;
+    CoreSessionTokens coreTokens;
 };
 
 void installProgramObjects()
@@ -43,6 +47,8 @@ void installProgramObjects()
     bindings.platform = objects->platform.get();
     bindings.appInfor = &objects->appInfor;
     bindings.secureStorage = &objects->secureStorage;
+    bindings.network = &objects->network;
+    bindings.coreTokens = &objects->coreTokens;
     AppBindings::install(bindings);
 }
 
