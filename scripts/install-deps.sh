@@ -12,6 +12,7 @@ packages=(
   libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 ccache
+  nodejs node-graphql
 )
 
 missing=()
