@@ -8,22 +8,8 @@
 #include "common/SecureStorage.h"
 #include "home/data/models/JsonFields.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
+#include "home/data/tamso_core/StoredCredentials.h"
 #include "home/data/tamso_core/TamsoCoreOperations.h"
-
-namespace {
-
-// The value stored under `key` in a successful raw read; nothing otherwise.
-std::optional<QString> storedText(const ResState<SecureStorage::TextMap> &result, const char *key)
-{
-    if (!result.isSuccess() || !result.data())
-        return std::nullopt;
-    const std::optional<QString> value = result.data()->value(QLatin1String(key));
-    if (!value || value->isEmpty())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<AppError>> TamsoCoreRepo::ensureAccessToken() const
 {
@@ -152,21 +138,15 @@ QCoro::Task<bool> TamsoCoreRepo::autoLoginTask(TamsoCoreRepo self)
 {
     std::optional<QString> failure;
     try {
-        SecureStorage *storage = self.m_bindings.secureStorage;
-        const QString phoneKey = QString::fromLatin1(SecureStorage::kPhoneNumber);
-        const QString passwordKey = QString::fromLatin1(SecureStorage::kPassword);
-        const ResState<SecureStorage::TextMap> phone = co_await storage->loadData(phoneKey);
-        const ResState<SecureStorage::TextMap> password = co_await storage->loadData(passwordKey);
-        const std::optional<QString> storedPhone = storedText(phone, SecureStorage::kPhoneNumber);
-        const std::optional<QString> storedPassword = storedText(password, SecureStorage::kPassword);
-        if (!storedPhone || !storedPassword) {
+        const std::optional<LoginRequestModel> credentials =
+            co_await loadStoredCredentials(self.m_bindings.secureStorage);
+        if (!credentials) {
             const bool fallback = co_await loginWithFallbackCredentials(self);
             co_return fallback;
         }
 
         self.report(QStringLiteral("🔄 Auto-login with stored credentials to refresh token"), LineEnd::Newline);
-        const LoginRequestModel credentials{*storedPhone, *storedPassword};
-        const ResState<LoginResponseModel> login = co_await self.login(credentials);
+        const ResState<LoginResponseModel> login = co_await self.login(*credentials);
         if (login.isSuccess()) {
             self.m_bindings.coreTokens->restartTokenTime();
             self.report(QStringLiteral("✅ Auto-login successful, token refreshed"), LineEnd::Newline);

@@ -3,6 +3,7 @@
 #include "common/Console.h"
 #include "common/SecureStorage.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
+#include "home/data/tamso_core/StoredCredentials.h"
 
 TamsoGraphqlHeaderLink::TamsoGraphqlHeaderLink(SecureStorage *storage, CoreSessionTokens *tokens)
     : m_storage(storage)
@@ -38,9 +39,8 @@ QCoro::Task<std::optional<QString>> TamsoGraphqlHeaderLink::obtainToken(SecureSt
         Console::writeLine(QStringLiteral("❌ TamsoCoreRepo: Failed to get token from storage"));
         co_return std::nullopt;
     }
-    const std::optional<QString> token =
-        stored.data() ? stored.data()->value(QLatin1String(SecureStorage::kAccessToken)) : std::nullopt;
-    if (!token || token->isEmpty())
+    const std::optional<QString> token = storedText(stored, SecureStorage::kAccessToken);
+    if (!token)
         co_return std::nullopt;
     tokens->setStoredToken(*token);
     co_return token;
