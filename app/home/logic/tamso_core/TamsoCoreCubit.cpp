@@ -3,6 +3,7 @@
 #include "common/AppException.h"
 #include "common/Console.h"
 #include "common/SecureStorage.h"
+#include "home/data/tamso_core/StoredCredentials.h"
 
 #include <QPointer>
 
@@ -11,17 +12,6 @@ namespace {
 template <typename T> QString failureMessage(const ResState<T> &result, const char *fallback)
 {
     return result.error() ? result.error()->message : QString::fromUtf8(fallback);
-}
-
-// The stored text under `key`, when the read succeeded and it is not empty.
-std::optional<QString> storedCredential(const ResState<SecureStorage::TextMap> &result, const char *key)
-{
-    if (!result.isSuccess() || !result.data())
-        return std::nullopt;
-    const std::optional<QString> value = result.data()->value(QLatin1String(key));
-    if (!value || value->isEmpty())
-        return std::nullopt;
-    return value;
 }
 
 } // namespace
@@ -82,21 +72,14 @@ QCoro::Task<> TamsoCoreCubit::checkLoginStatus()
     publish(ShowLoading{});
     std::optional<QString> raised;
     try {
-        const QString phoneKey = QString::fromLatin1(SecureStorage::kPhoneNumber);
-        const QString passwordKey = QString::fromLatin1(SecureStorage::kPassword);
-        const ResState<SecureStorage::TextMap> phone = co_await storage->loadData(phoneKey);
+        const std::optional<LoginRequestModel> credentials = co_await loadStoredCredentials(storage);
         if (!self)
             co_return;
-        const ResState<SecureStorage::TextMap> password = co_await storage->loadData(passwordKey);
-        if (!self)
-            co_return;
-        const std::optional<QString> storedPhone = storedCredential(phone, SecureStorage::kPhoneNumber);
-        const std::optional<QString> storedPassword = storedCredential(password, SecureStorage::kPassword);
-        if (!storedPhone || !storedPassword) {
+        if (!credentials) {
             publish(TamsoCoreInitial{});
             co_return;
         }
-        co_await login(*storedPhone, *storedPassword);
+        co_await login(credentials->phoneNumber, credentials->password);
         co_return;
     } catch (const std::exception &error) {
         raised = exceptionText(error);
@@ -130,51 +113,42 @@ QCoro::Task<> TamsoCoreCubit::getKepwareDevices()
 
 QCoro::Task<bool> TamsoCoreCubit::createKepwareDevice(QString deviceId, int port, bool silent)
 {
-    const QPointer<TamsoCoreCubit> self(this);
     const TamsoCoreRepo repo = m_repo;
-    if (!silent)
-        publish(ShowLoading{});
-    std::optional<QString> raised;
-    try {
-        const ResState<KepwareDevice> result = co_await repo.createKepwareDevice(deviceId, port);
-        const bool created = result.isSuccess() && result.data().has_value();
-        if (!self || silent)
-            co_return created;
-        if (created)
-            publish(KepwareDeviceCreated(*result.data()));
-        else
-            publish(KepwareDeviceCreateFailed{failureMessage(result, "Failed to create device")});
-        co_return created;
-    } catch (const std::exception &error) {
-        raised = exceptionText(error);
-    }
-    if (self && !silent)
-        publish(KepwareDeviceCreateFailed{QStringLiteral("Failed to create device: ") + *raised});
-    co_return false;
+    return changeDevice<KepwareDeviceCreated, KepwareDeviceCreateFailed>(
+        [repo, deviceId, port] { return repo.createKepwareDevice(deviceId, port); }, silent, "Failed to create device");
 }
 
 QCoro::Task<bool> TamsoCoreCubit::updateKepwareDevicePort(QString deviceId, int port, bool silent)
 {
-    const QPointer<TamsoCoreCubit> self(this);
     const TamsoCoreRepo repo = m_repo;
+    return changeDevice<KepwareDevicePortUpdated, KepwareDevicePortUpdateFailed>(
+        [repo, deviceId, port] { return repo.updateKepwareDevicePort(deviceId, port); }, silent,
+        "Failed to update device port");
+}
+
+template <typename Changed, typename ChangeFailed>
+QCoro::Task<bool> TamsoCoreCubit::changeDevice(std::function<QCoro::Task<ResState<KepwareDevice>>()> change,
+                                               bool silent, const char *failureText)
+{
+    const QPointer<TamsoCoreCubit> self(this);
     if (!silent)
         publish(ShowLoading{});
     std::optional<QString> raised;
     try {
-        const ResState<KepwareDevice> result = co_await repo.updateKepwareDevicePort(deviceId, port);
-        const bool updated = result.isSuccess() && result.data().has_value();
+        const ResState<KepwareDevice> result = co_await change();
+        const bool changed = result.isSuccess() && result.data().has_value();
         if (!self || silent)
-            co_return updated;
-        if (updated)
-            publish(KepwareDevicePortUpdated(*result.data()));
+            co_return changed;
+        if (changed)
+            publish(Changed(*result.data()));
         else
-            publish(KepwareDevicePortUpdateFailed{failureMessage(result, "Failed to update device port")});
-        co_return updated;
+            publish(ChangeFailed{failureMessage(result, failureText)});
+        co_return changed;
     } catch (const std::exception &error) {
         raised = exceptionText(error);
     }
     if (self && !silent)
-        publish(KepwareDevicePortUpdateFailed{QStringLiteral("Failed to update device port: ") + *raised});
+        publish(ChangeFailed{QString::fromUtf8(failureText) + QStringLiteral(": ") + *raised});
     co_return false;
 }
 

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class SecureStorage;
 
 // The state holder screens use for the core-service sign-in and the Kepware
@@ -32,6 +34,13 @@ public:
     QCoro::Task<> deleteKepwareDevice(QString deviceId);
 
 private:
+    // Create and port change: ShowLoading, the change, then `Changed` with the
+    // device or `ChangeFailed` with the message (`failureText` when there is
+    // none); nothing published when `silent`.
+    template <typename Changed, typename ChangeFailed>
+    QCoro::Task<bool> changeDevice(std::function<QCoro::Task<ResState<KepwareDevice>>()> change, bool silent,
+                                   const char *failureText);
+
     SecureStorage *m_storage;
     TamsoCoreRepo m_repo;
 };
