@@ -126,6 +126,14 @@ void CoreServiceSimulator::addFault(const nlohmann::ordered_json &rule)
     control(faultCommand(rule));
 }
 
+void CoreServiceSimulator::setAccounts(const QList<LoginRequestModel> &accounts)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const LoginRequestModel &account : accounts)
+        list.push_back(account.toJson());
+    control({{"accounts", list}});
+}
+
 nlohmann::ordered_json faultCommand(const nlohmann::ordered_json &rule)
 {
     nlohmann::ordered_json command;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "home/data/models/LoginRequestModel.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -43,6 +45,8 @@ public:
     void control(const nlohmann::ordered_json &command);
     // Appends one fault rule.
     void addFault(const nlohmann::ordered_json &rule);
+    // The accounts that may sign in, replacing the default one.
+    void setAccounts(const QList<LoginRequestModel> &accounts);
 
     QList<CoreServiceRequest> requests();
     // The operation names of the requests received, in order.

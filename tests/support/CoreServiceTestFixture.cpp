@@ -56,10 +56,14 @@ void CoreServiceTestFixture::store(const char *key, const QString &value)
     secretStore.values[key] = value.toStdString();
 }
 
+LoginRequestModel CoreServiceTestFixture::fallbackAccount() const
+{
+    return LoginRequestModel{settings->fallbackPhoneNumber(), settings->fallbackPassword()};
+}
+
 void CoreServiceTestFixture::signIn()
 {
-    const LoginRequestModel account{settings->fallbackPhoneNumber(), settings->fallbackPassword()};
-    const ResState<LoginResponseModel> result = runTask(repo().login(account));
+    const ResState<LoginResponseModel> result = runTask(repo().login(fallbackAccount()));
     ASSERT_TRUE(result.isSuccess()) << (result.error() ? result.error()->message.toStdString() : std::string());
     core.clearRequests();
 }

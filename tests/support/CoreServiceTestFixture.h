@@ -44,6 +44,8 @@ protected:
     // The stored text under `key`, empty when nothing is stored.
     QString stored(const char *key) const;
     void store(const char *key, const QString &value);
+    // The fallback sign-in of this test's settings.
+    LoginRequestModel fallbackAccount() const;
     // Signs in with the fallback account through the repository (fails the
     // test otherwise) and forgets the calls this made.
     void signIn();

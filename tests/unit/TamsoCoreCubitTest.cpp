@@ -45,8 +45,7 @@ protected:
     void SetUp() override
     {
         CoreServiceTestFixture::SetUp();
-        core.control({{"accounts",
-                       Json::array({{{"phoneNumber", kPhone.toStdString()}, {"password", kPassword.toStdString()}}})}});
+        core.setAccounts({LoginRequestModel{kPhone, kPassword}});
     }
 
     // Signs the holder's repository in, so device operations have a token.
@@ -156,8 +155,7 @@ TEST_F(TamsoCoreCubitTest, DeviceOperationsPublishTheirResultStates)
     };
     for (const DeviceStateCase &testCase : cases) {
         core.control({{"reset", true}});
-        core.control({{"accounts",
-                       Json::array({{{"phoneNumber", kPhone.toStdString()}, {"password", kPassword.toStdString()}}})}});
+        core.setAccounts({LoginRequestModel{kPhone, kPassword}});
         signInCubit();
         core.control(testCase.control);
 

@@ -37,10 +37,7 @@ protected:
     void SetUp() override
     {
         CoreServiceTestFixture::SetUp();
-        core.control(
-            {{"accounts", Json::array({{{"phoneNumber", kPhone.toStdString()}, {"password", kPassword.toStdString()}},
-                                       {{"phoneNumber", settings->fallbackPhoneNumber().toStdString()},
-                                        {"password", settings->fallbackPassword().toStdString()}}})}});
+        core.setAccounts({LoginRequestModel{kPhone, kPassword}, fallbackAccount()});
     }
 
     QString bearer(const QString &token) const { return QStringLiteral("Bearer ") + token; }
@@ -136,8 +133,7 @@ TEST_F(TamsoCoreRepoTest, FailedSignInsReportWhy)
         core.control(testCase.control);
         appLog.append(QStringLiteral("--- %1\n").arg(QLatin1String(testCase.name)));
 
-        const ResState<LoginResponseModel> result =
-            runTask(repo().login(LoginRequestModel{settings->fallbackPhoneNumber(), settings->fallbackPassword()}));
+        const ResState<LoginResponseModel> result = runTask(repo().login(fallbackAccount()));
 
         EXPECT_EQ(failureMessage(result), QStringLiteral("Login failed: ") + testCase.reason) << testCase.name;
         EXPECT_EQ(logLines().last(), QStringLiteral("❌ TamsoCoreRepo: Login failed: %1\n").arg(testCase.reason))

@@ -25,10 +25,7 @@ protected:
     void SetUp() override
     {
         CoreServiceTestFixture::SetUp();
-        core.control(
-            {{"accounts", Json::array({{{"phoneNumber", kPhone.toStdString()}, {"password", kPassword.toStdString()}},
-                                       {{"phoneNumber", settings->fallbackPhoneNumber().toStdString()},
-                                        {"password", settings->fallbackPassword().toStdString()}}})}});
+        core.setAccounts({LoginRequestModel{kPhone, kPassword}, fallbackAccount()});
         QObject::connect(&cubit, &StateHolderBase::stateChanged, [this] {
             failureTexts.append(std::visit([](const auto &state) { return state.toString(); }, cubit.state()));
         });
