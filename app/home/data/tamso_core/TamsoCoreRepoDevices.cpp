@@ -3,6 +3,7 @@
 #include "home/data/tamso_core/TamsoCoreRepo.h"
 
 #include "common/AppException.h"
+#include "home/data/models/JsonFields.h"
 #include "home/data/tamso_core/TamsoCoreOperations.h"
 
 using Json = nlohmann::ordered_json;
@@ -17,15 +18,6 @@ struct TamsoCoreRepo::DeviceOperation
 };
 
 namespace {
-
-// The value under `key` in `data`, or nullptr when it is missing or null.
-const Json *presentField(const Json &data, const char *key)
-{
-    const auto found = data.find(key);
-    if (found == data.end() || found->is_null())
-        return nullptr;
-    return &*found;
-}
 
 ResState<KepwareDevice> failure(const QString &message)
 {
@@ -67,7 +59,7 @@ QCoro::Task<ResState<QList<KepwareDevice>>> TamsoCoreRepo::getKepwareDevices() c
         return runDeviceOperation<QList<KepwareDevice>>(
             self, operation, TamsoCoreOperations::getKepwareDevices(), [](const Json &data) {
                 QList<KepwareDevice> devices;
-                const Json *list = presentField(data, "getAllKepwareDevices");
+                const Json *list = JsonFields::present(data, "getAllKepwareDevices");
                 if (!list)
                     return ResSuccess<QList<KepwareDevice>>(devices);
                 if (!list->is_array())
@@ -86,7 +78,7 @@ QCoro::Task<ResState<KepwareDevice>> TamsoCoreRepo::createKepwareDevice(QString 
         const DeviceOperation operation{QStringLiteral("Failed to create device"), LineEnd::None, LineEnd::None};
         return runDeviceOperation<KepwareDevice>(
             self, operation, TamsoCoreOperations::createKepwareDevice(deviceId, port), [self](const Json &data) {
-                const Json *created = presentField(data, "createKepwareDevice");
+                const Json *created = JsonFields::present(data, "createKepwareDevice");
                 if (!created) {
                     const QString message = QStringLiteral("Failed to create device: Invalid response format");
                     self.report(QStringLiteral("❌ TamsoCoreRepo: ") + message, LineEnd::None);
@@ -105,7 +97,7 @@ QCoro::Task<ResState<KepwareDevice>> TamsoCoreRepo::updateKepwareDevicePort(QStr
                                         LineEnd::Newline};
         return runDeviceOperation<KepwareDevice>(
             self, operation, TamsoCoreOperations::updateKepwareDevicePort(deviceId, port), [](const Json &data) {
-                const Json *updated = presentField(data, "updateKepwareDevicePort");
+                const Json *updated = JsonFields::present(data, "updateKepwareDevicePort");
                 if (!updated)
                     return failure(QStringLiteral("Failed to update device port: Invalid response format"));
                 return ResSuccess<KepwareDevice>(KepwareDevice::fromJson(*updated));
