@@ -12,6 +12,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace test_support {
 
 namespace {
@@ -44,6 +49,10 @@ CoreServiceSimulator::CoreServiceSimulator()
                                                         ? QString::fromLatin1(kDebianNodeModules)
                                                         : modules + QLatin1Char(':') + kDebianNodeModules);
     m_process.setProcessEnvironment(environment);
+#ifdef __linux__
+    // A test program that crashes must not leave the simulator running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     m_process.start(node, {QStringLiteral(TAMSO_SOURCE_DIR "/testbed/core_service/server.js"), QStringLiteral("--port"),
                            QStringLiteral("0")});
     if (!m_process.waitForStarted(kStartTimeoutMs)) {
