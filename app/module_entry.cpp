@@ -12,6 +12,7 @@
 #include "common/StartupRegistration.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
+#include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/shell/MainWindowSetup.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 
@@ -42,6 +44,8 @@ struct ProgramObjects
     ConnectivityService connectivity{networkLink.get(), settings.internetProbeHost()};
     AppDialog appDialog;
     FileChooser fileChooser;
+    QNetworkAccessManager network;
+    CoreSessionTokens coreTokens;
 };
 
 ProgramObjects &installProgramObjects()
@@ -53,6 +57,8 @@ ProgramObjects &installProgramObjects()
     bindings.platform = objects->platform.get();
     bindings.appInfor = &objects->appInfor;
     bindings.secureStorage = &objects->secureStorage;
+    bindings.network = &objects->network;
+    bindings.coreTokens = &objects->coreTokens;
     AppBindings::install(bindings);
     return *objects;
 }

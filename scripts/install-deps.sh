@@ -14,6 +14,8 @@ packages=(
   python3 ccache
   # The Windows layer: cross-built with mingw-w64, tested under Wine.
   g++-mingw-w64-x86-64 wine wine64 googletest
+  # The core service simulator: Node's HTTP server with the reference GraphQL implementation.
+  nodejs node-graphql
 )
 
 missing=()

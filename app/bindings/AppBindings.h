@@ -3,6 +3,8 @@
 class AppInfor;
 class AppLog;
 class AppSettings;
+class CoreSessionTokens;
+class QNetworkAccessManager;
 class SecureStorage;
 namespace platform {
 struct PlatformServices;
@@ -18,6 +20,10 @@ struct AppBindings
     AppLog *appLog = nullptr;
     const AppSettings *settings = nullptr;
     platform::PlatformServices *platform = nullptr;
+    // The one network access manager of the program.
+    QNetworkAccessManager *network = nullptr;
+    // The process-wide core-service token values.
+    CoreSessionTokens *coreTokens = nullptr;
 
     static AppBindings &instance();
     static void install(const AppBindings &bindings);

@@ -69,3 +69,11 @@ QString AppSettings::releaseRepositoryBaseUrl() const
 {
     return value(kReleaseRepositoryBaseUrl, QStringLiteral("https://releases.tamsodozi.vn"));
 }
+
+int AppSettings::coreServiceRequestTimeoutMs() const
+{
+    constexpr int kDefault = 30000;
+    bool ok = false;
+    const int timeout = value(kCoreServiceRequestTimeoutMs, QString::number(kDefault)).toInt(&ok);
+    return ok && timeout >= 0 ? timeout : kDefault;
+}

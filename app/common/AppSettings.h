@@ -24,6 +24,9 @@ public:
     QString defaultUpdateAccessToken() const;
     // Scheme and host (and port) of the release repository, without a trailing slash.
     QString releaseRepositoryBaseUrl() const;
+    // How long a core-service request may receive nothing before it is given
+    // up, in milliseconds; 0 waits for ever. Default 30000.
+    int coreServiceRequestTimeoutMs() const;
 
     // Keys as they appear in the settings file.
     static constexpr const char *kLocalSignInUserName = "localSignInUserName";
@@ -36,6 +39,7 @@ public:
     static constexpr const char *kDefaultDatabasePassword = "defaultDatabasePassword";
     static constexpr const char *kDefaultUpdateAccessToken = "defaultUpdateAccessToken";
     static constexpr const char *kReleaseRepositoryBaseUrl = "releaseRepositoryBaseUrl";
+    static constexpr const char *kCoreServiceRequestTimeoutMs = "coreServiceRequestTimeoutMs";
 
 private:
     QString value(const char *key, const QString &fallback) const;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <ostream>
 
 // Readable failure messages for Qt values (GoogleTest would print their bytes).
@@ -22,4 +22,9 @@ inline void PrintTo(const QStringList &list, std::ostream *out)
         PrintTo(list.at(i), out);
     }
     *out << '}';
+}
+
+inline void PrintTo(const QDateTime &time, std::ostream *out)
+{
+    *out << time.toString(Qt::ISODateWithMs).toStdString();
 }

@@ -7,9 +7,6 @@
 
 namespace JsonFields {
 
-namespace {
-
-// The value under `key`, or nullptr when it is missing or null.
 const Json *present(const Json &object, const char *key)
 {
     const auto found = object.find(key);
@@ -17,6 +14,8 @@ const Json *present(const Json &object, const char *key)
         return nullptr;
     return &*found;
 }
+
+namespace {
 
 [[noreturn]] void wrongType(const char *key, const char *expected, const Json &value)
 {

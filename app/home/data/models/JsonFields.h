@@ -16,6 +16,9 @@ namespace JsonFields {
 
 using Json = nlohmann::ordered_json;
 
+// The value under `key`, or nullptr when it is missing or null.
+const Json *present(const Json &object, const char *key);
+
 // Throws JsonFormatError unless `json` is an object.
 void requireObject(const Json &json, const char *recordName);
 
