@@ -6,22 +6,15 @@
 
 namespace {
 
-// The sink's answer, with an exception counted as a refusal.
-QCoro::Task<bool> createOnSink(std::shared_ptr<KepwareDeviceSink> sink, QString deviceId, int port)
-{
-    try {
-        const bool created = co_await sink->createKepwareDevice(deviceId, port);
-        co_return created;
-    } catch (...) {
-        co_return false;
-    }
-}
+using SinkCall = QCoro::Task<bool> (KepwareDeviceSink::*)(QString deviceId, int port);
 
-QCoro::Task<bool> updateOnSink(std::shared_ptr<KepwareDeviceSink> sink, QString deviceId, int port)
+// The sink's answer to `call`, with an exception counted as a refusal.
+QCoro::Task<bool> answerOf(std::shared_ptr<KepwareDeviceSink> sink, SinkCall call, QString deviceId, int port)
 {
     try {
-        const bool updated = co_await sink->updateKepwareDevicePort(deviceId, port);
-        co_return updated;
+        QCoro::Task<bool> answer = ((*sink).*call)(deviceId, port);
+        const bool done = co_await std::move(answer);
+        co_return done;
     } catch (...) {
         co_return false;
     }
@@ -47,7 +40,8 @@ QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDev
         if (!entry) {
             ++counts.ignored;
         } else if (!known.contains(entry->deviceId)) {
-            const bool created = co_await createOnSink(sink, entry->deviceId, entry->port);
+            const bool created =
+                co_await answerOf(sink, &KepwareDeviceSink::createKepwareDevice, entry->deviceId, entry->port);
             if (created) {
                 known.insert(entry->deviceId, KepwareDevice{entry->deviceId, entry->position, entry->port});
                 ++counts.created;
@@ -57,7 +51,8 @@ QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDev
         } else if (known.value(entry->deviceId).port == entry->port) {
             ++counts.ignored;
         } else {
-            const bool updated = co_await updateOnSink(sink, entry->deviceId, entry->port);
+            const bool updated =
+                co_await answerOf(sink, &KepwareDeviceSink::updateKepwareDevicePort, entry->deviceId, entry->port);
             if (updated) {
                 known[entry->deviceId].port = entry->port;
                 ++counts.updated;
