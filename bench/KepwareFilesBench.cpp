@@ -66,8 +66,8 @@ void generateProject(benchmark::State &state)
     const QList<KepwareDevice> devices = plantDevices();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const KepwareExportResult result = generateKepwareProject(templateText, devices);
-        const QByteArray file = kepwareJsonToBytes(result.json);
+        KepwareExportResult result = generateKepwareProject(templateText, devices);
+        const QByteArray file = kepwareJsonToBytes(std::move(result.json));
         bytes = file.size();
         benchmark::DoNotOptimize(file.constData());
     }
@@ -85,8 +85,8 @@ void syncProjectPorts(benchmark::State &state)
         devices[i].port += 1; // half the ports move
     int updated = 0;
     for (auto _ : state) {
-        const KepwarePortSyncResult result = syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices);
-        const QByteArray written = kepwareJsonToBytes(result.json);
+        KepwarePortSyncResult result = syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices);
+        const QByteArray written = kepwareJsonToBytes(std::move(result.json));
         updated = result.updated;
         benchmark::DoNotOptimize(written.constData());
     }

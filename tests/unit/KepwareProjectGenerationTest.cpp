@@ -61,7 +61,7 @@ QList<KepwareDevice> devices(std::initializer_list<std::pair<const char *, int>>
 
 Json generatedTree(const KepwareExportResult &result)
 {
-    return parseKepwareProjectJson(result.json);
+    return parseKepwareProjectJson(QString::fromUtf8(result.json));
 }
 
 // "channel: device=port device=port" per generated channel.
@@ -103,6 +103,8 @@ TEST(KepwareProjectGenerationTest, ChannelsAndDevicesComeInCharacterCodeOrder)
     EXPECT_EQ(result.channelCount, 3);
     EXPECT_EQ(result.deviceCount, 5);
     EXPECT_TRUE(result.includesSetTime);
+    // The text is in the project file form throughout.
+    EXPECT_EQ(encodeKepwareProjectJson(generatedTree(result)), result.json);
 }
 
 TEST(KepwareProjectGenerationTest, SkippedIdsAndUnknownDeviceNames)
@@ -178,7 +180,7 @@ TEST(KepwareProjectGenerationTest, WithoutSetTimeChannelNothingGetsItsPort)
         generateKepwareProject(QString::fromStdString(templateTree.dump()), devices({{"L.PLC1", 5001}}));
     EXPECT_FALSE(result.includesSetTime);
     EXPECT_EQ(outline(generatedTree(result)), QStringList{QStringLiteral("L: PLC1=5001")});
-    EXPECT_FALSE(result.json.contains(QStringLiteral("30003")));
+    EXPECT_FALSE(result.json.contains("30003"));
 }
 
 TEST(KepwareProjectGenerationTest, SetTimeChannelKeepsItsOwnIdentifiers)
@@ -315,8 +317,9 @@ TEST(KepwarePortSyncTest, UpdatesChangedPortsOfMitsubishiChannelsOnly)
     line1[3][port] = 504;
     line1[4][port] = 505;
     expected["project"]["channels"][3]["devices"][0][port] = 7;
-    EXPECT_EQ(parseKepwareProjectJson(result.json), expected);
-    EXPECT_TRUE(parseKepwareProjectJson(result.json)["project"]["channels"][2]["devices"][1][port].is_string());
+    const Json synced = decodeKepwareProjectBytes(result.json);
+    EXPECT_EQ(synced, expected);
+    EXPECT_TRUE(synced["project"]["channels"][2]["devices"][1][port].is_string());
 }
 
 TEST(KepwarePortSyncTest, ProjectWithoutChannelsIsAFormatError)

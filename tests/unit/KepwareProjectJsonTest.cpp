@@ -75,28 +75,46 @@ TEST(KepwareProjectEncodingTest, WritesOneTabPerLevelInTreeOrder)
 {
     const Json tree = Json::parse(R"({"z": [], "a": {}, "list": [1, {"name": "Dây chuyền"}], "float": 1.0,
                                       "int": 2, "flag": true, "none": null})");
-    const QString expected = QStringLiteral("{\n"
-                                            "\t\"z\": [],\n"
-                                            "\t\"a\": {},\n"
-                                            "\t\"list\": [\n"
-                                            "\t\t1,\n"
-                                            "\t\t{\n"
-                                            "\t\t\t\"name\": \"Dây chuyền\"\n"
-                                            "\t\t}\n"
-                                            "\t],\n"
-                                            "\t\"float\": 1.0,\n"
-                                            "\t\"int\": 2,\n"
-                                            "\t\"flag\": true,\n"
-                                            "\t\"none\": null\n"
-                                            "}");
+    const QByteArray expected = QStringLiteral("{\n"
+                                               "\t\"z\": [],\n"
+                                               "\t\"a\": {},\n"
+                                               "\t\"list\": [\n"
+                                               "\t\t1,\n"
+                                               "\t\t{\n"
+                                               "\t\t\t\"name\": \"Dây chuyền\"\n"
+                                               "\t\t}\n"
+                                               "\t],\n"
+                                               "\t\"float\": 1.0,\n"
+                                               "\t\"int\": 2,\n"
+                                               "\t\"flag\": true,\n"
+                                               "\t\"none\": null\n"
+                                               "}")
+                                    .toUtf8();
     EXPECT_EQ(encodeKepwareProjectJson(tree), expected);
+}
+
+TEST(KepwareProjectEncodingTest, WritesEveryValueKindAsTheJsonLibraryDoes)
+{
+    const Json tree = Json::parse(R"({"texts": ["plain", "quote \" back \\ slash", "\b\f\n\r\t", "\u0001\u001f\u007f",
+                                                "Dây chuyền ✓ 😀", ""],
+                                      "numbers": [0, -1, 9223372036854775807, -9223372036854775808,
+                                                  18446744073709551615, 1.5, -0.0, 1e300, 5e-324, 100.0],
+                                      "flags": [true, false, null],
+                                      "nested": [[[]], [{}], {"a": {"b": [1, {"c": {}}]}}]})");
+    const std::string expected = tree.dump(1, '\t');
+    EXPECT_EQ(encodeKepwareProjectJson(tree), QByteArray::fromStdString(expected));
+    Json deep = Json::array();
+    for (int level = 0; level < 100; ++level)
+        deep = Json::array({deep, level});
+    EXPECT_EQ(encodeKepwareProjectJson(deep), QByteArray::fromStdString(deep.dump(1, '\t')));
 }
 
 TEST(KepwareProjectEncodingTest, FileBytesAreAByteOrderMarkAndUtf8)
 {
-    const QByteArray bytes = kepwareJsonToBytes(QStringLiteral("{\"a\": \"ý\"}"));
+    const QByteArray bytes = kepwareJsonToBytes(QStringLiteral("{\"a\": \"ý\"}").toUtf8());
     EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF{\"a\": \"\xC3\xBD\"}"));
-    EXPECT_EQ(decodeKepwareProjectBytes(kepwareJsonToBytes(minimalProject)), parseKepwareProjectJson(minimalProject));
+    EXPECT_EQ(decodeKepwareProjectBytes(kepwareJsonToBytes(minimalProject.toUtf8())),
+              parseKepwareProjectJson(minimalProject));
 }
 
 TEST(KepwareSyncedOutputPathTest, ReplacesTheExtensionBesideTheFile)

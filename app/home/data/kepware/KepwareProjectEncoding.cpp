@@ -1,14 +1,18 @@
 #include "home/data/kepware/KepwareProjectEncoding.h"
 
-QString encodeKepwareProjectJson(const nlohmann::ordered_json &tree)
+#include "home/data/kepware/KepwareProjectTextWriter.h"
+
+QByteArray encodeKepwareProjectJson(const nlohmann::ordered_json &tree)
 {
-    const std::string text = tree.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace);
-    return QString::fromStdString(text);
+    KepwareProjectTextWriter writer;
+    writer.write(tree, 0);
+    return writer.take();
 }
 
-QByteArray kepwareJsonToBytes(const QString &text)
+QByteArray kepwareJsonToBytes(QByteArray text)
 {
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes += text.toUtf8();
-    return bytes;
+    // A text handed over (moved) gets the mark in its own buffer, so a large
+    // project is not copied once more.
+    text.prepend("\xEF\xBB\xBF");
+    return text;
 }
