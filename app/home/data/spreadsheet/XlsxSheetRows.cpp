@@ -25,25 +25,46 @@ constexpr double largestPlainWholeNumber = 1e15;
         QStringLiteral("%1, line %2: cell outside the sheet").arg(part.name()).arg(part.xml().lineNumber()));
 }
 
+// The cell types of the format ("t" attribute), as far as they matter here.
+enum class CellType { Number, SharedString, InlineString, Boolean, Text };
+
+CellType cellTypeOf(QStringView type)
+{
+    if (type.isEmpty() || type == u"n")
+        return CellType::Number;
+    if (type == u"s")
+        return CellType::SharedString;
+    if (type == u"inlineStr")
+        return CellType::InlineString;
+    if (type == u"b")
+        return CellType::Boolean;
+    return CellType::Text; // "str" (formula text), "e" (error code), "d" (ISO date)
+}
+
 struct StoredCell
 {
-    std::optional<QString> value;      // <v>
+    bool hasValue = false;             // <v>, its text in the reader's scratch buffer
     std::optional<QString> inlineText; // <is>
 };
 
-// Reads the children of the <c> element just started, up to its end.
-StoredCell readStoredCell(XlsxXmlPart &part)
+// Reads the children of the <c> element just started, up to its end. The
+// text of <v> goes to `value`, a buffer reused from cell to cell: most values
+// are numbers and shared-string indices that need no text of their own.
+StoredCell readStoredCell(XlsxXmlPart &part, QString &value)
 {
     StoredCell cell;
     for (int depth = 1; depth > 0;) {
         switch (part.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (part.xml().name() == u"v")
-                cell.value = part.readElementText(); // reads up to and including </v>
-            else if (part.xml().name() == u"is")
+            if (part.xml().name() == u"v") {
+                value.resize(0);
+                part.appendElementText(value); // reads up to and including </v>
+                cell.hasValue = true;
+            } else if (part.xml().name() == u"is") {
                 cell.inlineText = readXlsxStringItem(part); // up to and including </is>
-            else
+            } else {
                 ++depth;
+            }
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -55,36 +76,37 @@ StoredCell readStoredCell(XlsxXmlPart &part)
     return cell;
 }
 
-SpreadsheetCell cellText(const XlsxXmlPart &part, QStringView type, const StoredCell &cell,
+SpreadsheetCell cellText(const XlsxXmlPart &part, CellType type, const StoredCell &cell, const QString &value,
                          const QStringList &sharedStrings)
 {
-    if (type == u"inlineStr")
-        return cell.inlineText ? cell.inlineText : cell.value;
-    if (!cell.value)
+    if (type == CellType::InlineString)
+        return cell.inlineText ? cell.inlineText : (cell.hasValue ? SpreadsheetCell(value) : std::nullopt);
+    if (!cell.hasValue)
         return std::nullopt;
-    const QString &value = *cell.value;
-    if (type == u"s") {
+    const QStringView trimmed = QStringView(value).trimmed();
+    switch (type) {
+    case CellType::SharedString: {
         bool ok = false;
-        const qsizetype index = value.trimmed().toLongLong(&ok);
+        const qsizetype index = trimmed.toLongLong(&ok);
         if (!ok || index < 0 || index >= sharedStrings.size())
             throw XlsxReadError::broken(QStringLiteral("%1, line %2: reference to a shared string that does not exist")
                                             .arg(part.name())
                                             .arg(part.xml().lineNumber()));
         return sharedStrings.at(index);
     }
-    if (type == u"b") {
-        if (value.trimmed() == u"1")
+    case CellType::Boolean:
+        if (trimmed == u"1")
             return QStringLiteral("TRUE");
-        if (value.trimmed() == u"0")
+        if (trimmed == u"0")
             return QStringLiteral("FALSE");
         return value;
-    }
-    if (type.isEmpty() || type == u"n") {
-        if (value.trimmed().isEmpty())
+    case CellType::Number:
+        if (trimmed.isEmpty())
             return std::nullopt;
         return xlsxNumberText(value);
+    default:
+        return value;
     }
-    return value; // "str" (formula text), "e" (error code), "d" (ISO date)
 }
 
 // Puts `text` at (`rowNumber`, `column`), growing the grid as needed.
@@ -103,6 +125,7 @@ void place(QList<SpreadsheetRow> &rows, int rowNumber, int column, QString text)
 QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sharedStrings)
 {
     QList<SpreadsheetRow> rows;
+    QString value;
     qsizetype lastRowWithValue = 0;
     int rowNumber = 0;
     int column = -1;
@@ -111,7 +134,7 @@ QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sh
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"row") {
-            const QXmlStreamAttributes attributes = xml.attributes();
+            const QXmlStreamAttributes attributes = xml.attributes(); // shares the reader's data
             const QStringView number = attributes.value(QLatin1String("r"));
             if (number.isEmpty()) {
                 ++rowNumber;
@@ -137,9 +160,9 @@ QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sh
             }
             if (column >= maximumColumns)
                 outOfBounds(part);
-            const QStringView type = attributes.value(QLatin1String("t"));
-            const StoredCell stored = readStoredCell(part);
-            SpreadsheetCell text = cellText(part, type, stored, sharedStrings);
+            const CellType type = cellTypeOf(attributes.value(QLatin1String("t")));
+            const StoredCell stored = readStoredCell(part, value);
+            SpreadsheetCell text = cellText(part, type, stored, value, sharedStrings);
             if (!text)
                 continue;
             const int cellRow = std::max(rowNumber, 1); // a cell outside any <row> belongs to row 1

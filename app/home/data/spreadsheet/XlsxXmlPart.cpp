@@ -37,6 +37,12 @@ QXmlStreamReader::TokenType XlsxXmlPart::readNext()
 QString XlsxXmlPart::readElementText()
 {
     QString text;
+    appendElementText(text);
+    return text;
+}
+
+void XlsxXmlPart::appendElementText(QString &text)
+{
     for (int depth = 1; depth > 0;) {
         switch (readNext()) {
         case QXmlStreamReader::StartElement:
@@ -52,7 +58,6 @@ QString XlsxXmlPart::readElementText()
             break;
         }
     }
-    return text;
 }
 
 bool XlsxXmlPart::feed()

@@ -26,6 +26,8 @@ public:
     // All character data up to the end of the current start element, the
     // text of its child elements included.
     QString readElementText();
+    // The same, appended to `text`.
+    void appendElementText(QString &text);
 
     const QXmlStreamReader &xml() const { return m_xml; }
     const QString &name() const { return m_name; }
