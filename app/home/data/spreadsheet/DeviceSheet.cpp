@@ -1,0 +1,20 @@
+#include "home/data/spreadsheet/DeviceSheet.h"
+
+#include "common/AppException.h"
+#include "home/data/spreadsheet/XlsxWorkbookReader.h"
+
+DeviceSheet readDeviceSheet(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        throw TextFailure(QStringLiteral("Cannot read selected file"));
+    std::optional<XlsxSheet> sheet = readFirstXlsxSheet(bytes);
+    if (!sheet)
+        throw TextFailure(QStringLiteral("Excel file has no worksheets"));
+    if (sheet->rows.isEmpty())
+        throw TextFailure(QStringLiteral("Excel file is empty"));
+    const std::optional<DeviceSheetColumns> columns = findDeviceSheetColumns(sheet->rows.first());
+    if (!columns)
+        throw TextFailure(QStringLiteral("Missing required columns: %1, %2").arg(deviceNameHeading, portHeading));
+    sheet->rows.removeFirst();
+    return DeviceSheet{*columns, std::move(sheet->rows)};
+}

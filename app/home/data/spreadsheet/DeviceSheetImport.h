@@ -1,0 +1,32 @@
+#pragma once
+
+#include "home/data/models/KepwareDevice.h"
+#include "home/data/spreadsheet/DeviceImportCounts.h"
+#include "home/data/spreadsheet/DeviceSheet.h"
+#include "home/data/spreadsheet/KepwareDeviceSink.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+// Called with the number of rows handled so far and the number of rows in
+// all: once with 0 before the first row, then after every row.
+using DeviceImportProgress = std::function<void(int rowsDone, int rowsTotal)>;
+
+// Imports the rows of `sheet` one after the other: a valid row whose id is
+// not among `knownDevices` (exact text) creates the device; one whose id is
+// known with another port changes the port; one whose port already matches,
+// and every row the row rules reject, is ignored. A device created or changed
+// by an earlier row counts as known with its new port for later rows. Each
+// call to `sink` finishes before the next row is read; a refusal (false or an
+// exception) counts as failed and the import goes on.
+//
+// Everything is taken by value and the sink is shared, so the import may
+// outlive its caller. `progress` runs on every row: when it refers to an
+// object that may go away (a screen), it must guard that object itself.
+QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDeviceSink> sink, DeviceSheet sheet,
+                                                      QList<KepwareDevice> knownDevices,
+                                                      DeviceImportProgress progress = {});

@@ -1,0 +1,23 @@
+#include "home/data/spreadsheet/XlsxWorkbookReader.h"
+
+#include "home/data/spreadsheet/XlsxSharedStrings.h"
+#include "home/data/spreadsheet/XlsxSheetRows.h"
+#include "home/data/spreadsheet/XlsxWorkbookParts.h"
+#include "home/data/spreadsheet/XlsxXmlPart.h"
+#include "home/data/spreadsheet/XlsxZipArchive.h"
+
+std::optional<XlsxSheet> readFirstXlsxSheet(const QByteArray &bytes)
+{
+    const XlsxZipArchive archive(bytes);
+    const XlsxWorkbookParts parts = locateXlsxWorkbookParts(archive);
+    if (!parts.firstSheet)
+        return std::nullopt;
+
+    QStringList sharedStrings;
+    if (!parts.sharedStrings.isEmpty() && archive.contains(parts.sharedStrings)) {
+        XlsxXmlPart part(archive, parts.sharedStrings);
+        sharedStrings = readXlsxSharedStrings(part);
+    }
+    XlsxXmlPart sheetPart(archive, parts.firstSheet->part);
+    return XlsxSheet{parts.firstSheet->name, readXlsxSheetRows(sheetPart, sharedStrings)};
+}

@@ -1,0 +1,116 @@
+// Kepware project files and device spreadsheets at plant scale: a project
+// for 10,000 devices generated and synchronised back, and a 100,000-row
+// device sheet read.
+#include "home/data/kepware/KepwarePortSync.h"
+#include "home/data/kepware/KepwareProjectEncoding.h"
+#include "home/data/kepware/KepwareProjectGeneration.h"
+#include "home/data/kepware/KepwareProjectParsing.h"
+#include "home/data/kepware/KepwareTemplateAsset.h"
+#include "home/data/spreadsheet/DeviceSheet.h"
+#include "home/data/spreadsheet/XlsxWorkbookReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int projectDevices = 10000;
+constexpr int sheetRows = 100000;
+
+// 500 channels of 20 devices: T000.01 ... T499.20.
+QList<KepwareDevice> plantDevices()
+{
+    QList<KepwareDevice> devices;
+    devices.reserve(projectDevices);
+    for (int i = 0; i < projectDevices; ++i) {
+        const int position = i % 20 + 1;
+        devices.append(
+            KepwareDevice{QStringLiteral("T%1.%2").arg(i / 20, 3, 10, QChar(u'0')).arg(position, 2, 10, QChar(u'0')),
+                          position, 20000 + i});
+    }
+    return devices;
+}
+
+// A device sheet of `rows` rows under the heading row, written by libxlsxwriter.
+QByteArray deviceSheet(int rows)
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("devices.xlsx")));
+    lxw_workbook *workbook = workbook_new(path.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Device Name", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Port", nullptr);
+    for (int row = 1; row <= rows; ++row) {
+        const QByteArray id =
+            QStringLiteral("L%1.%2").arg(row / 20, 5, 10, QChar(u'0')).arg(row % 20 + 1, 2, 10, QChar(u'0')).toUtf8();
+        worksheet_write_string(sheet, row, 0, id.constData(), nullptr);
+        worksheet_write_number(sheet, row, 1, 20000 + row % 40000, nullptr);
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR)
+        throw std::runtime_error("cannot write the benchmark sheet");
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the benchmark sheet");
+    return file.readAll();
+}
+
+void generateProject(benchmark::State &state)
+{
+    const QString templateText = readKepwareTemplateText();
+    const QList<KepwareDevice> devices = plantDevices();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        KepwareExportResult result = generateKepwareProject(templateText, devices);
+        const QByteArray file = kepwareJsonToBytes(std::move(result.json));
+        bytes = file.size();
+        benchmark::DoNotOptimize(file.constData());
+    }
+    state.counters["devices"] = projectDevices;
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetItemsProcessed(state.iterations() * projectDevices);
+}
+BENCHMARK(generateProject)->Unit(benchmark::kMillisecond);
+
+void syncProjectPorts(benchmark::State &state)
+{
+    QList<KepwareDevice> devices = plantDevices();
+    const QByteArray file = kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), devices).json);
+    for (int i = 0; i < devices.size(); i += 2)
+        devices[i].port += 1; // half the ports move
+    int updated = 0;
+    for (auto _ : state) {
+        KepwarePortSyncResult result = syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices);
+        const QByteArray written = kepwareJsonToBytes(std::move(result.json));
+        updated = result.updated;
+        benchmark::DoNotOptimize(written.constData());
+    }
+    state.counters["updated"] = updated;
+    state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+    state.SetItemsProcessed(state.iterations() * projectDevices);
+}
+BENCHMARK(syncProjectPorts)->Unit(benchmark::kMillisecond);
+
+void readDeviceSheetRows(benchmark::State &state)
+{
+    const QByteArray bytes = deviceSheet(sheetRows);
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const DeviceSheet sheet = readDeviceSheet(bytes);
+        rows = sheet.deviceRows.size();
+        benchmark::DoNotOptimize(sheet.deviceRows.constData());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.SetItemsProcessed(state.iterations() * sheetRows);
+}
+BENCHMARK(readDeviceSheetRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

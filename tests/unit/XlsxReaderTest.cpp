@@ -1,0 +1,239 @@
+#include "support/SpreadsheetFiles.h"
+
+#include "home/data/spreadsheet/XlsxReadError.h"
+#include "home/data/spreadsheet/XlsxSheetRows.h"
+#include "home/data/spreadsheet/XlsxWorkbookReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_support::fixtureBytes;
+using test_support::WrittenRow;
+using test_support::xlsxWrittenByLibxlsxwriter;
+using test_support::zipArchiveOf;
+
+const SpreadsheetCell none = std::nullopt;
+
+SpreadsheetCell text(const char *value)
+{
+    return QString::fromUtf8(value);
+}
+
+XlsxSheet firstSheet(const QByteArray &bytes)
+{
+    std::optional<XlsxSheet> sheet = readFirstXlsxSheet(bytes);
+    if (!sheet)
+        throw std::runtime_error("the workbook has no sheet");
+    return std::move(*sheet);
+}
+
+// The text of the XlsxReadError reading `bytes` throws, or "" when it reads.
+QString readErrorOf(const QByteArray &bytes)
+{
+    try {
+        readFirstXlsxSheet(bytes);
+    } catch (const XlsxReadError &error) {
+        return error.text();
+    }
+    return {};
+}
+
+const QByteArray workbookXml =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+          xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+  <sheets><sheet name="First" sheetId="2" r:id="rId7"/><sheet name="Second" sheetId="1" r:id="rId1"/></sheets>
+</workbook>)";
+
+const QByteArray workbookRelationships =
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+  <Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>
+  <Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="./sheets/../worksheets/first.xml"/>
+  <Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="/xl/strings.xml"/>
+</Relationships>)";
+
+QByteArray sheetXml(const QByteArray &sheetData)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+           sheetData + "</sheetData></worksheet>";
+}
+
+// A workbook put together by hand, the first sheet holding `sheetData`. The
+// second sheet must never be read.
+QByteArray handMadeWorkbook(const QByteArray &sheetData, const QByteArray &sharedStrings = {})
+{
+    QList<QPair<QString, QByteArray>> entries{
+        {QStringLiteral("xl/workbook.xml"), workbookXml},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+        {QStringLiteral("xl/worksheets/first.xml"), sheetXml(sheetData)},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), QByteArray("<broken")},
+    };
+    if (!sharedStrings.isEmpty())
+        entries.append(
+            {QStringLiteral("xl/strings.xml"),
+             R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sharedStrings + "</sst>"});
+    return zipArchiveOf(entries);
+}
+
+TEST(XlsxReaderTest, ReadsTheFirstSheetSavedByLibreOffice)
+{
+    const XlsxSheet sheet = firstSheet(fixtureBytes(QStringLiteral("spreadsheets/libreoffice_devices.xlsx")));
+    EXPECT_EQ(sheet.name, QStringLiteral("libreoffice_devices"));
+    const QList<SpreadsheetRow> expected{
+        {text("Note"), text("Port"), text("Device Name")},
+        {text("first"), text("40000"), text("T000.07")},
+        {},
+        {none, text("40001"), text("T000.08")},
+        {text("half"), text("40000.5"), text("T000.09")},
+        {text("flag"), text("TRUE"), text("T000.10")},
+        {text("Dây chuyền"), text("502"), text("LINE.01")},
+        {text("unit"), text("40003 kW"), text("T000.11")},
+    };
+    EXPECT_EQ(sheet.rows, expected);
+}
+
+TEST(XlsxReaderTest, ReadsTheFirstSheetWrittenByOpenpyxl)
+{
+    const XlsxSheet sheet = firstSheet(fixtureBytes(QStringLiteral("spreadsheets/openpyxl_devices.xlsx")));
+    EXPECT_EQ(sheet.name, QStringLiteral("Devices"));
+    const QList<SpreadsheetRow> expected{
+        {text("Port"), none, text("  DEVICE NAME  ")},
+        {text("40000"), none, text("T000.07")}, // B2 is a formula without a stored value
+        {text("40000.5"), none, text("T000.08")},
+        {text("TRUE"), none, text("T000.09")},
+        {text("40001"), none, text(" T000.10 ")},
+        {},
+        {text("40002")},
+        {text("40005"), none, text("T000.07")},
+    };
+    EXPECT_EQ(sheet.rows, expected);
+}
+
+TEST(XlsxReaderTest, ReadsWorkbooksWrittenByLibxlsxwriter)
+{
+    const QList<WrittenRow> written{
+        {QStringLiteral("Device Name"), QStringLiteral("Port")},
+        {QStringLiteral("T000.01"), 40000.0},
+        {},
+        {std::monostate{}, 5.5, true, false},
+        {QStringLiteral("Dây"), 1e20, QString()}, // libxlsxwriter writes no cell for an empty text
+    };
+    const QList<SpreadsheetRow> expected{
+        {text("Device Name"), text("Port")},
+        {text("T000.01"), text("40000")},
+        {},
+        {none, text("5.5"), text("TRUE"), text("FALSE")},
+        {text("Dây"), text("1e+20")},
+    };
+    // Shared strings by default; inline strings in constant-memory mode.
+    for (const bool constantMemory : {false, true}) {
+        const XlsxSheet sheet = firstSheet(xlsxWrittenByLibxlsxwriter(written, constantMemory));
+        EXPECT_EQ(sheet.name, QStringLiteral("Written"));
+        EXPECT_EQ(sheet.rows, expected) << "constant memory: " << constantMemory;
+    }
+}
+
+TEST(XlsxReaderTest, PlacesCellsByReferenceAndReadsEveryValueKind)
+{
+    const QByteArray data = R"(
+      <row r="2"><c r="C2" t="s"><v>1</v></c><c r="A2" t="s"><v> 0 </v></c></row>
+      <row><c t="inlineStr"><is><r><t>in</t></r><r><t xml:space="preserve">line </t></r></is></c><c t="n"><v>4E4</v></c></row>
+      <row r="5" spans="1:9"><c r="AA5" t="str"><f>A1</f><v>formula text</v></c><c r="B5" t="e"><v>#N/A</v></c></row>
+      <row r="6"><c r="A6" s="3"/><c r="B6"><v>-0.25</v></c><c r="C6" t="d"><v>2024-01-02T00:00:00</v></c></row>
+      <row r="7"><c r="A7" s="3"/></row>
+      <row r="9"><c r="B9" s="1"><v></v></c></row>)";
+    const QByteArray strings = R"(<si><t>Zero &amp; one</t></si>
+      <si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r><rPh sb="0" eb="1"><t>ignored</t></rPh></si>)";
+    const XlsxSheet sheet = firstSheet(handMadeWorkbook(data, strings));
+    EXPECT_EQ(sheet.name, QStringLiteral("First"));
+    SpreadsheetRow fifth(27);
+    fifth[1] = text("#N/A");
+    fifth[26] = text("formula text");
+    const QList<SpreadsheetRow> expected{
+        {},    {text("Zero & one"), none, text("Rich")},           {text("inline "), text("40000")}, {},
+        fifth, {none, text("-0.25"), text("2024-01-02T00:00:00")},
+    };
+    EXPECT_EQ(sheet.rows, expected);
+}
+
+TEST(XlsxReaderTest, WorkbookWithoutSheetsHasNoFirstSheet)
+{
+    const QByteArray bytes = zipArchiveOf({
+        {QStringLiteral("xl/workbook.xml"),
+         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)"},
+    });
+    EXPECT_FALSE(readFirstXlsxSheet(bytes).has_value());
+}
+
+TEST(XlsxReaderTest, BrokenFilesFailWithAClearText)
+{
+    const QString notAZip = QStringLiteral("Not an .xlsx workbook: the file is not a zip archive");
+    const QString noWorkbook = QStringLiteral("Not an .xlsx workbook: the archive holds no workbook");
+    const QByteArray real = fixtureBytes(QStringLiteral("spreadsheets/openpyxl_devices.xlsx"));
+    const QByteArray oldExcelHeader("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + QByteArray(504, '\0'));
+
+    EXPECT_EQ(readErrorOf(QByteArray("Device Name,Port\nT000.01,40000\n")), notAZip);
+    EXPECT_EQ(readErrorOf(oldExcelHeader), notAZip);
+    EXPECT_EQ(readErrorOf(real.left(real.size() / 2)), notAZip);
+    EXPECT_EQ(readErrorOf(zipArchiveOf({{QStringLiteral("readme.txt"), "hello"}})), noWorkbook);
+
+    const QString damaged = QStringLiteral("Damaged .xlsx workbook: ");
+    const std::vector<std::pair<const char *, QByteArray>> brokenSheets{
+        {"truncated", sheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>T000.01</t></is></c></row>)").left(150)},
+        {"malformed", sheetXml(R"(<row r="1"><c r="A1"><v>1</v></row>)")},
+        {"missing shared string", sheetXml(R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)")},
+        {"column beyond XFD", sheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")},
+        {"row beyond the sheet", sheetXml(R"(<row r="1048577"><c><v>1</v></c></row>)")},
+        {"bad reference", sheetXml(R"(<row r="1"><c r="1A"><v>1</v></c></row>)")},
+        {"empty part", QByteArray()},
+    };
+    for (const auto &[label, sheet] : brokenSheets) {
+        const QByteArray bytes = zipArchiveOf({
+            {QStringLiteral("xl/workbook.xml"), workbookXml},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+            {QStringLiteral("xl/worksheets/first.xml"), sheet},
+        });
+        const QString error = readErrorOf(bytes);
+        EXPECT_TRUE(error.startsWith(damaged + QStringLiteral("xl/worksheets/first.xml, ")))
+            << label << ": " << error.toStdString();
+        // Cell contents never reach the text.
+        EXPECT_FALSE(error.contains(QStringLiteral("T000"))) << label;
+    }
+
+    const QByteArray withoutSheetPart = zipArchiveOf({
+        {QStringLiteral("xl/workbook.xml"), workbookXml},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+    });
+    EXPECT_EQ(readErrorOf(withoutSheetPart), damaged + QStringLiteral("part xl/worksheets/first.xml is missing"));
+    const QByteArray withoutRelationships = zipArchiveOf({{QStringLiteral("xl/workbook.xml"), workbookXml}});
+    EXPECT_EQ(readErrorOf(withoutRelationships), damaged + QStringLiteral("the first sheet \"First\" has no part"));
+}
+
+TEST(XlsxReaderTest, CellReferencesAndNumberTexts)
+{
+    const std::vector<std::pair<const char *, std::optional<int>>> references{
+        {"A1", 0},
+        {"B7", 1},
+        {"Z3", 25},
+        {"AA1", 26},
+        {"ab12", 27},
+        {"XFD1048576", 16383},
+        {"XFE1", std::nullopt},
+        {"AAAA1", std::nullopt},
+        {"1", std::nullopt},
+        {"A1B", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[reference, column] : references)
+        EXPECT_EQ(xlsxColumnOfReference(QString::fromLatin1(reference)), column) << reference;
+
+    const std::vector<std::pair<const char *, const char *>> numbers{
+        {"40000", "40000"}, {"40000.0", "40000"}, {"4E4", "40000"},   {"40000.5", "40000.5"}, {"-0", "0"},
+        {"0.1", "0.1"},     {"1E+20", "1e+20"},   {"12abc", "12abc"}, {"1.5E-7", "1.5e-07"},
+    };
+    for (const auto &[stored, shown] : numbers)
+        EXPECT_EQ(xlsxNumberText(QString::fromLatin1(stored)), QString::fromLatin1(shown)) << stored;
+}
+
+} // namespace
