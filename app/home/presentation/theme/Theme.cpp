@@ -3,19 +3,7 @@
 #include <QApplication>
 #include <QFile>
 
-// The resources live in a static library: nothing would pull their
-// registration into the program without this call.
-static void registerUiResources()
-{
-    Q_INIT_RESOURCE(ui);
-}
-
 namespace Theme {
-
-void registerResources()
-{
-    registerUiResources();
-}
 
 QFont font(TextStyle style)
 {
@@ -58,7 +46,6 @@ QFont font(TextStyle style)
 
 void apply(QApplication &application)
 {
-    registerResources();
     application.setFont(font(TextStyle::SmallNormal));
     QFile sheet(QStringLiteral(":/ui/tamso.qss"));
     if (sheet.open(QIODevice::ReadOnly))

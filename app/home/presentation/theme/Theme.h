@@ -28,9 +28,6 @@ inline const QColor neutral = QColor::fromRgba(0xFF9E9E9E);
 enum class TextStyle { TitleH2, TitleH4, TitleH5, BasedNormal, BasedStrong, SmallNormal };
 QFont font(TextStyle style);
 
-// Makes the compiled-in style sheet and icons available (":/ui/...").
-void registerResources();
-
 // Loads the program's style sheet and fonts into the application.
 void apply(QApplication &application);
 
