@@ -5,6 +5,8 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/Console.h"
+#include "common/DetachedLauncher.h"
+#include "common/ProgramExit.h"
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
 #include "common/StartupRegistration.h"
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,10 +31,15 @@ namespace {
 struct ProgramObjects
 {
     AppLog appLog;
-    AppSettings settings;
+    // TAMSO_SETTINGS_INI names another settings file (the demo points the
+    // program at the local release server this way); unset: the user's own.
+    AppSettings settings{qEnvironmentVariable("TAMSO_SETTINGS_INI")};
     std::unique_ptr<platform::PlatformServices> platform = platform::createPlatformServices();
     AppInfor appInfor;
     SecureStorage secureStorage{*platform->secretStore};
+    QNetworkAccessManager network;
+    ProcessDetachedLauncher detachedLauncher;
+    EventLoopProgramExit programExit;
 };
 
 void installProgramObjects()
@@ -43,6 +51,9 @@ void installProgramObjects()
     bindings.platform = objects->platform.get();
     bindings.appInfor = &objects->appInfor;
     bindings.secureStorage = &objects->secureStorage;
+    bindings.network = &objects->network;
+    bindings.detachedLauncher = &objects->detachedLauncher;
+    bindings.programExit = &objects->programExit;
     AppBindings::install(bindings);
 }
 

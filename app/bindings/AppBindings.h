@@ -4,6 +4,10 @@ class AppInfor;
 class AppLog;
 class AppSettings;
 class SecureStorage;
+class QNetworkAccessManager;
+class DetachedLauncher;
+class ProgramExit;
+struct BusCliOptions;
 namespace platform {
 struct PlatformServices;
 }
@@ -18,6 +22,11 @@ struct AppBindings
     AppLog *appLog = nullptr;
     const AppSettings *settings = nullptr;
     platform::PlatformServices *platform = nullptr;
+    QNetworkAccessManager *network = nullptr;
+    DetachedLauncher *detachedLauncher = nullptr;
+    ProgramExit *programExit = nullptr;
+    // Periods of the long stack operations; nullptr: the built-in ones.
+    const BusCliOptions *busCliOptions = nullptr;
 
     static AppBindings &instance();
     static void install(const AppBindings &bindings);

@@ -69,3 +69,12 @@ QString AppSettings::releaseRepositoryBaseUrl() const
 {
     return value(kReleaseRepositoryBaseUrl, QStringLiteral("https://releases.tamsodozi.vn"));
 }
+
+std::optional<QString> AppSettings::releasePackageSha256(const QString &version) const
+{
+    const QString key = QLatin1String(kReleasePackageSha256Group) + QLatin1Char('/') + version;
+    const QString pinned = value(key.toUtf8().constData(), QString()).trimmed();
+    if (pinned.isEmpty())
+        return std::nullopt;
+    return pinned;
+}

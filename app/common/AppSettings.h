@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Program settings with their built-in defaults. Values come from the standard
 // per-user QSettings location (organisation and application "TamsoDozi"), so an
 // administrator or a test can override any of them without rebuilding.
@@ -10,7 +12,8 @@ class AppSettings
 public:
     // Reads the standard per-user settings.
     AppSettings();
-    // Reads the INI file at `iniPath` (tests and tools).
+    // Reads the INI file at `iniPath` (tests and tools); an empty path means
+    // the standard per-user settings.
     explicit AppSettings(const QString &iniPath);
 
     QString localSignInUserName() const;
@@ -24,6 +27,9 @@ public:
     QString defaultUpdateAccessToken() const;
     // Scheme and host (and port) of the release repository, without a trailing slash.
     QString releaseRepositoryBaseUrl() const;
+    // The SHA-256 (hex) a downloaded tool package of `version` must have, when
+    // one is pinned under "releasePackageSha256/{version}"; nothing otherwise.
+    std::optional<QString> releasePackageSha256(const QString &version) const;
 
     // Keys as they appear in the settings file.
     static constexpr const char *kLocalSignInUserName = "localSignInUserName";
@@ -36,6 +42,7 @@ public:
     static constexpr const char *kDefaultDatabasePassword = "defaultDatabasePassword";
     static constexpr const char *kDefaultUpdateAccessToken = "defaultUpdateAccessToken";
     static constexpr const char *kReleaseRepositoryBaseUrl = "releaseRepositoryBaseUrl";
+    static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
 
 private:
     QString value(const char *key, const QString &fallback) const;
