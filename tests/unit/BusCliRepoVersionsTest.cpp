@@ -163,11 +163,12 @@ TEST_F(BusCliRepoVersionsTest, DetachedToolUpdateIsFollowedUntilTheToolReportsAN
 {
     setBusServices(BusServiceState::Running);
     stack.setAvailablePackageVersion(QStringLiteral("tamso-bus-cli"), QStringLiteral("0.6.0"));
-    // The update takes a while, so the first readings still see the old tool.
-    SimulatedFault slowUpdate;
-    slowUpdate.argsPrefix = QStringList{QStringLiteral("update")};
-    slowUpdate.delayMs = 1500;
-    stack.addFault(slowUpdate);
+    // The first reading still sees the old tool, however fast the update is.
+    SimulatedFault oldTool;
+    oldTool.argsPrefix = QStringList{QStringLiteral("--version")};
+    oldTool.reportedVersion = QStringLiteral("0.5.5");
+    oldTool.times = 1;
+    stack.addFault(oldTool);
     launcher.alsoStart = true;
     busCliOptions.updateVersionPollPeriod = 100ms;
     busCliOptions.updateVersionPollLimit = 60s;
@@ -220,15 +221,26 @@ TEST_F(BusCliRepoVersionsTest, DetachedToolUpdateThatNeverShowsTimesOut)
     EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--start-service true"))));
     EXPECT_EQ(cliStatusPollingPauseCount(), 0);
 
-    // A version that cannot be read is tried again until the limit.
-    stack.addFault(failingCommand({QStringLiteral("--version")}));
+    // A version that cannot be read is read again after the period.
+    busCliOptions.updateVersionPollLimit = 60s;
+    SimulatedFault unreadable = failingCommand({QStringLiteral("--version")});
+    unreadable.times = 1;
+    stack.addFault(unreadable);
+    SimulatedFault updated;
+    updated.argsPrefix = QStringList{QStringLiteral("--version")};
+    updated.reportedVersion = QStringLiteral("0.6.0");
+    stack.addFault(updated);
     const qsizetype firstLine = logLines().size();
+    runTask(repository._waitForTamsoBusCliVersionAfterDetachedUpdate(basedCmd(), QStringLiteral("0.5.5")));
     EXPECT_EQ(
-        failureText(repository._waitForTamsoBusCliVersionAfterDetachedUpdate(basedCmd(), QStringLiteral("0.5.5"))),
-        failure);
-    EXPECT_GE(logLines().mid(firstLine).count(
-                  QStringLiteral("Tamso bus-cli update: tamso_cli --version could not be read; retry in 10s.\n")),
-              2);
+        logLines().mid(firstLine),
+        (QStringList{
+            QStringLiteral("Tamso bus-cli update: polling tamso_cli --version every 10s (120s max); baseline 0.5.5\n"),
+            logLines().value(firstLine + 1),
+            QStringLiteral("Tamso bus-cli update: tamso_cli --version could not be read; retry in 10s.\n"),
+            QStringLiteral(
+                "Tamso bus-cli update: tamso_cli --version reports 0.6.0 (newer than 0.5.5); apply complete.\n")}));
+    EXPECT_TRUE(logLines().value(firstLine + 1).startsWith(QStringLiteral("getTamsoCliReportedVersion failed: ")));
 }
 
 // --- Zip upgrade ---------------------------------------------------------------------

@@ -167,6 +167,9 @@ private:
     CommandLine installBusServicesCommand(const QString &basedCmd) const;
     // "{tool} {option} true" ("--start-service", "--stop-service", "--uninstall-service").
     CommandLine busServicesCommand(const QString &basedCmd, const QString &option) const;
+    // The bus services started (they manage the others), then the core
+    // service, the database and the broker stopped, in that order.
+    QCoro::Task<> stopStackWithBusServicesUp(QString basedCmd) const;
 
     // --- Service configuration helpers ------------------------------------------
     // The range `_findFirstFreePortFrom` searches, in order.
@@ -191,6 +194,9 @@ private:
     void startDetached(const CommandLine &command) const;
     // "{tool} update --name {package}", further arguments to be added.
     CommandLine updateCommand(const QString &basedCmd, const QString &package) const;
+    // The same followed by "--install-dir \"{installDir}\" --current-version {vVersion}".
+    CommandLine updateCommand(const QString &basedCmd, const QString &package, const QString &installDir,
+                              const QString &currentVersion) const;
     // True when `command` (an "update ... --download-only") succeeds, false
     // when it fails with an "already latest" text; other failures pass on.
     QCoro::Task<bool> probeUpdate(CommandLine command) const;

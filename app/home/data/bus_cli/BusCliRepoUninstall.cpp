@@ -5,6 +5,7 @@
 #include "common/AppException.h"
 #include "common/Console.h"
 #include "common/FileSystemFailure.h"
+#include "common/FileSystemPath.h"
 #include "common/InstallationPathStorage.h"
 #include "home/data/bus_cli/BusCliOptions.h"
 #include "home/data/bus_cli/StackConstants.h"
@@ -22,15 +23,6 @@ namespace {
 
 constexpr int kDeleteAttempts = 3;
 
-std::filesystem::path fileSystemPath(const QString &path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 void removeFolderWithContent(const QString &folder)
 {
     std::error_code error;
@@ -46,10 +38,7 @@ QCoro::Task<> BusCliRepo::uninstallCli(QString basedCmd) const
     const BusCliRepo self = *this;
     QString failure;
     try {
-        co_await self.startServiceWithFallback(basedCmd);
-        co_await self.stopTamsoCore(basedCmd);
-        co_await self.stopPostgres(basedCmd);
-        co_await self.stopMosquitto(basedCmd);
+        co_await self.stopStackWithBusServicesUp(basedCmd);
         co_await self.uninstallServiceWithFallback(basedCmd);
         co_return;
     } catch (const std::exception &error) {

@@ -79,6 +79,17 @@ CommandLine BusCliRepo::updateCommand(const QString &basedCmd, const QString &pa
     return tool(basedCmd).arg(QStringLiteral("update")).arg(QStringLiteral("--name")).arg(package);
 }
 
+CommandLine BusCliRepo::updateCommand(const QString &basedCmd, const QString &package, const QString &installDir,
+                                      const QString &currentVersion) const
+{
+    CommandLine command = updateCommand(basedCmd, package);
+    command.arg(QStringLiteral("--install-dir"))
+        .quotedArg(installDirArgument(installDir))
+        .arg(QStringLiteral("--current-version"))
+        .arg(versionStringWithVPrefix(currentVersion));
+    return command;
+}
+
 void BusCliRepo::startDetached(const CommandLine &command) const
 {
     Console::writeLine(QStringLiteral("Start detached: ") + command.describedText());
@@ -132,12 +143,8 @@ QCoro::Task<bool> BusCliRepo::probeTamsoBusCliUpdateNeeded(QString basedCmd, QSt
                                                            QString currentVersion) const
 {
     const BusCliRepo self = *this;
-    CommandLine probe = self.updateCommand(basedCmd, Stack::toolPackageName);
-    probe.arg(QStringLiteral("--install-dir"))
-        .quotedArg(self.installDirArgument(installDir))
-        .arg(QStringLiteral("--current-version"))
-        .arg(versionStringWithVPrefix(currentVersion))
-        .arg(QStringLiteral("--download-only"));
+    CommandLine probe = self.updateCommand(basedCmd, Stack::toolPackageName, installDir, currentVersion);
+    probe.arg(QStringLiteral("--download-only"));
     const bool needed = co_await self.probeUpdate(probe);
     co_return needed;
 }
@@ -146,26 +153,15 @@ QCoro::Task<ResultMap> BusCliRepo::updateDispatcher(QString basedCmd, qint64 pro
                                                     QString appFolder) const
 {
     const BusCliRepo self = *this;
-    const QString installDir = self.installDirArgument(appFolder);
-    const QString version = versionStringWithVPrefix(appVersion);
-    CommandLine probe = self.updateCommand(basedCmd, Stack::dispatcherPackageName);
-    probe.arg(QStringLiteral("--install-dir"))
-        .quotedArg(installDir)
-        .arg(QStringLiteral("--current-version"))
-        .arg(version)
-        .arg(QStringLiteral("--download-only"));
+    CommandLine probe = self.updateCommand(basedCmd, Stack::dispatcherPackageName, appFolder, appVersion);
+    probe.arg(QStringLiteral("--download-only"));
     const bool hasUpdate = co_await self.probeUpdate(probe);
     if (!hasUpdate)
         co_return updateAnswer(false, QStringLiteral("No app updates available. You are using the latest version."));
 
     // The tool replaces this program once it has ended, and starts it again.
-    CommandLine apply = self.updateCommand(basedCmd, Stack::dispatcherPackageName);
-    apply.arg(QStringLiteral("--install-dir"))
-        .arg(installDir)
-        .arg(QStringLiteral("--current-version"))
-        .arg(version)
-        .arg(QStringLiteral("--process-id"))
-        .arg(QString::number(processId));
+    CommandLine apply = self.updateCommand(basedCmd, Stack::dispatcherPackageName, appFolder, appVersion);
+    apply.arg(QStringLiteral("--process-id")).arg(QString::number(processId));
     self.startDetached(apply);
     co_return updateAnswer(
         true, QStringLiteral("Update request sent. The app will restart if a newer dispatcher package is available."));
@@ -187,11 +183,7 @@ QCoro::Task<ResultMap> BusCliRepo::applyDetachedBusCliUpdate(QString basedCmd, Q
                                                              QString currentVersion) const
 {
     const BusCliRepo self = *this;
-    CommandLine update = self.updateCommand(basedCmd, Stack::toolPackageName);
-    update.arg(QStringLiteral("--install-dir"))
-        .arg(self.installDirArgument(installDir))
-        .arg(QStringLiteral("--current-version"))
-        .arg(versionStringWithVPrefix(currentVersion));
+    const CommandLine update = self.updateCommand(basedCmd, Stack::toolPackageName, installDir, currentVersion);
     self.startDetached(update);
     co_await self._waitForTamsoBusCliVersionAfterDetachedUpdate(basedCmd, currentVersion);
 

@@ -74,48 +74,39 @@ QCoro::Task<> BusCliCubit::ensureCliDownloadedOnly(bool allowExistingInstall)
     QString failure;
     try {
         const QString folder = cliRecord().installationDir;
-        if (repo.isTamsoCliExePresent(folder)) {
-            _syncBasedCmdAfterExtract(folder);
-            publish(InstallingBusCli{InstallingBusCli::preparingMessage, std::nullopt});
-            const QString basedCmd = cliRecord().basedCmd;
-            co_await repo.ensureTamsoBusServiceHealthy(basedCmd);
+        const bool toolPresent = repo.isTamsoCliExePresent(folder);
+        if (!toolPresent) {
+            const QString address = repo.toolPackageAddress(Stack::freshToolPackageVersion);
+            const QString unpackFolder = folder + QLatin1Char('/') + packageBaseName(address);
+            if (BusCliRepo::checkFileExistAndNotEmpty(unpackFolder) == DirectoryStatus::existsNotEmpty &&
+                !allowExistingInstall) {
+                publish(DirectoryExistNotEmpty{});
+                co_return;
+            }
+
+            publish(InstallingBusCli{InstallingBusCli::downloadingMessage, 0});
+            auto onDownloadPercent = [self](int percent) {
+                if (self)
+                    self->publish(InstallingBusCli{InstallingBusCli::downloadingMessage, percent});
+            };
+            auto onExtractionStart = [self] {
+                if (self)
+                    self->publish(InstallingBusCli{InstallingBusCli::extractingMessage, std::nullopt});
+            };
+            const QString zipName = BusCliRepo::toolPackageZipName(Stack::freshToolPackageVersion);
+            auto download = [repo, address, folder, zipName, onDownloadPercent, onExtractionStart] {
+                return repo.downloadCli(address, folder, zipName, onDownloadPercent, onExtractionStart);
+            };
+            QCoro::Task<bool> pausedDownload = runWithCliStatusPollingPaused(download);
+            co_await std::move(pausedDownload);
             if (!self)
                 co_return;
-            co_await storeCliAndCoreRecords(bindings);
-            if (!self)
-                co_return;
-            publish(CliPackageReady{});
-            co_return;
         }
-
-        const QString address = repo.toolPackageAddress(Stack::freshToolPackageVersion);
-        const QString unpackFolder = folder + QLatin1Char('/') + packageBaseName(address);
-        if (BusCliRepo::checkFileExistAndNotEmpty(unpackFolder) == DirectoryStatus::existsNotEmpty &&
-            !allowExistingInstall) {
-            publish(DirectoryExistNotEmpty{});
-            co_return;
-        }
-
-        publish(InstallingBusCli{InstallingBusCli::downloadingMessage, 0});
-        auto onDownloadPercent = [self](int percent) {
-            if (self)
-                self->publish(InstallingBusCli{InstallingBusCli::downloadingMessage, percent});
-        };
-        auto onExtractionStart = [self] {
-            if (self)
-                self->publish(InstallingBusCli{InstallingBusCli::extractingMessage, std::nullopt});
-        };
-        const QString zipName = BusCliRepo::toolPackageZipName(Stack::freshToolPackageVersion);
-        auto download = [repo, address, folder, zipName, onDownloadPercent, onExtractionStart] {
-            return repo.downloadCli(address, folder, zipName, onDownloadPercent, onExtractionStart);
-        };
-        QCoro::Task<bool> pausedDownload = runWithCliStatusPollingPaused(download);
-        co_await std::move(pausedDownload);
-        if (!self)
-            co_return;
 
         _syncBasedCmdAfterExtract(folder);
-        cliRecord().version = Stack::freshToolPackageVersion;
+        // A tool found in place keeps the version its record has.
+        if (!toolPresent)
+            cliRecord().version = Stack::freshToolPackageVersion;
         publish(InstallingBusCli{InstallingBusCli::preparingMessage, std::nullopt});
         const QString basedCmd = cliRecord().basedCmd;
         co_await repo.ensureTamsoBusServiceHealthy(basedCmd);
