@@ -164,6 +164,14 @@ TEST_F(BusCliRepoDownloadTest, OnlyHttpsOrThisMachinesHttpIsFetched)
                              .arg(address));
     }
     EXPECT_FALSE(QFileInfo::exists(destination));
+
+    // A password in the address stays out of the log and the failure.
+    const auto withPassword = failureText(repo().downloadCli(
+        QStringLiteral("http://operator:s3cret@releases.example.com/tamso-bus-cli_0.5.5.zip"), destination, zipName));
+    ASSERT_TRUE(withPassword);
+    EXPECT_FALSE(withPassword->contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("s3cret")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Download http://operator@releases.example.com/")));
 }
 
 TEST_F(BusCliRepoDownloadTest, APinnedDigestMustMatchBeforeAnythingIsWritten)

@@ -66,6 +66,13 @@ QString packageVersionOf(const QString &zipName)
     return baseName.mid(baseName.lastIndexOf(QLatin1Char('_')) + 1);
 }
 
+// The address as logs and failure texts show it: a password in it stays out.
+QString shownAddress(const QString &address)
+{
+    const QUrl url(address);
+    return url.password().isEmpty() ? address : url.toDisplayString(QUrl::RemovePassword);
+}
+
 void createFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
@@ -114,7 +121,7 @@ QCoro::Task<QByteArray> BusCliRepo::fetchPackage(QString address, std::function<
     if (!isAcceptedPackageAddress(url)) {
         throw TextFailure(
             QStringLiteral("Refusing to download %1: only https addresses (or http on this machine) are accepted")
-                .arg(address));
+                .arg(shownAddress(address)));
     }
     QNetworkAccessManager *network = self.m_bindings.network;
     if (!network)
@@ -180,7 +187,7 @@ QCoro::Task<bool> BusCliRepo::downloadCli(QString address, QString destination, 
                                           std::function<void()> onExtractionStart) const
 {
     const BusCliRepo self = *this;
-    self.log(QStringLiteral("Download %1\n").arg(address));
+    self.log(QStringLiteral("Download %1\n").arg(shownAddress(address)));
     QString failure;
     try {
         const QByteArray package = co_await self.fetchPackage(address, onDownloadPercent);
