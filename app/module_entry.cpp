@@ -7,6 +7,8 @@
 #include "common/ConnectivityService.h"
 #include "common/Console.h"
 #include "common/NetworkLink.h"
+#include "common/DetachedLauncher.h"
+#include "common/ProgramExit.h"
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
 #include "common/StartupRegistration.h"
@@ -36,7 +38,9 @@ namespace {
 struct ProgramObjects
 {
     AppLog appLog;
-    AppSettings settings;
+    // TAMSO_SETTINGS_INI names another settings file (the demo points the
+    // program at the local release server this way); unset: the user's own.
+    AppSettings settings{qEnvironmentVariable("TAMSO_SETTINGS_INI")};
     std::unique_ptr<platform::PlatformServices> platform = platform::createPlatformServices();
     AppInfor appInfor;
     SecureStorage secureStorage{*platform->secretStore};
@@ -46,6 +50,8 @@ struct ProgramObjects
     FileChooser fileChooser;
     QNetworkAccessManager network;
     CoreSessionTokens coreTokens;
+    ProcessDetachedLauncher detachedLauncher;
+    EventLoopProgramExit programExit;
 };
 
 ProgramObjects &installProgramObjects()
@@ -59,6 +65,8 @@ ProgramObjects &installProgramObjects()
     bindings.secureStorage = &objects->secureStorage;
     bindings.network = &objects->network;
     bindings.coreTokens = &objects->coreTokens;
+    bindings.detachedLauncher = &objects->detachedLauncher;
+    bindings.programExit = &objects->programExit;
     AppBindings::install(bindings);
     return *objects;
 }

@@ -4,6 +4,9 @@
 # Linux has no real stack, so the program runs against the bundled simulators:
 # `sc` is found first on PATH, and the simulated stack keeps its state in
 # ~/.local/share/TamsoDozi/simulator/ unless TAMSO_SIM_STATE says otherwise.
+# Tool packages come from the local release server of testbed/, started here
+# on a free loopback port and stopped when the program ends, unless
+# TAMSO_SETTINGS_INI already names a settings file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -14,5 +17,28 @@ if [ "$(uname -s)" = "Linux" ]; then
   state_dir="${XDG_DATA_HOME:-$HOME/.local/share}/TamsoDozi/simulator"
   mkdir -p "$state_dir"
   export TAMSO_SIM_STATE="${TAMSO_SIM_STATE:-$state_dir/simulator_state.json}"
+
+  if [ -z "${TAMSO_SETTINGS_INI:-}" ]; then
+    port_file="$(mktemp)"
+    "$build_dir/testbed/tamso_release_server" --port 0 --mode slow >"$port_file" &
+    server_pid=$!
+    trap 'kill "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
+    for _ in $(seq 100); do
+      [ -s "$port_file" ] && break
+      sleep 0.1
+    done
+    port="$(head -n 1 "$port_file")"
+    [ -n "$port" ] || { echo "The release server did not start." >&2; exit 1; }
+
+    # The user's own settings, with the release repository replaced.
+    settings="$state_dir/demo-settings.ini"
+    user_settings="${XDG_CONFIG_HOME:-$HOME/.config}/TamsoDozi/TamsoDozi.ini"
+    {
+      echo "releaseRepositoryBaseUrl=http://127.0.0.1:$port"
+      if [ -f "$user_settings" ]; then grep -v '^releaseRepositoryBaseUrl=' "$user_settings" || true; fi
+    } >"$settings"
+    export TAMSO_SETTINGS_INI="$settings"
+    echo "Tool packages come from http://127.0.0.1:$port (settings: $settings)"
+  fi
 fi
-exec "$build_dir/bin/tamso_dozi" "$@"
+"$build_dir/bin/tamso_dozi" "$@"

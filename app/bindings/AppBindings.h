@@ -6,6 +6,9 @@ class AppSettings;
 class CoreSessionTokens;
 class QNetworkAccessManager;
 class SecureStorage;
+class DetachedLauncher;
+class ProgramExit;
+struct BusCliOptions;
 namespace platform {
 struct PlatformServices;
 }
@@ -24,6 +27,10 @@ struct AppBindings
     QNetworkAccessManager *network = nullptr;
     // The process-wide core-service token values.
     CoreSessionTokens *coreTokens = nullptr;
+    DetachedLauncher *detachedLauncher = nullptr;
+    ProgramExit *programExit = nullptr;
+    // Periods of the long stack operations; nullptr: the built-in ones.
+    const BusCliOptions *busCliOptions = nullptr;
 
     static AppBindings &instance();
     static void install(const AppBindings &bindings);

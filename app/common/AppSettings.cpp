@@ -77,3 +77,12 @@ int AppSettings::coreServiceRequestTimeoutMs() const
     const int timeout = value(kCoreServiceRequestTimeoutMs, QString::number(kDefault)).toInt(&ok);
     return ok && timeout >= 0 ? timeout : kDefault;
 }
+
+std::optional<QString> AppSettings::releasePackageSha256(const QString &version) const
+{
+    const QString key = QLatin1String(kReleasePackageSha256Group) + QLatin1Char('/') + version;
+    const QString pinned = value(key.toUtf8().constData(), QString()).trimmed();
+    if (pinned.isEmpty())
+        return std::nullopt;
+    return pinned;
+}

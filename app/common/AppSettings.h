@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Program settings with their built-in defaults. Values come from the standard
 // per-user QSettings location (organisation and application "TamsoDozi"), so an
 // administrator or a test can override any of them without rebuilding.
@@ -10,7 +12,8 @@ class AppSettings
 public:
     // Reads the standard per-user settings.
     AppSettings();
-    // Reads the INI file at `iniPath` (tests and tools).
+    // Reads the INI file at `iniPath` (tests and tools); an empty path means
+    // the standard per-user settings.
     explicit AppSettings(const QString &iniPath);
 
     QString localSignInUserName() const;
@@ -27,6 +30,9 @@ public:
     // How long a core-service request may receive nothing before it is given
     // up, in milliseconds; 0 waits for ever. Default 30000.
     int coreServiceRequestTimeoutMs() const;
+    // The SHA-256 (hex) a downloaded tool package of `version` must have, when
+    // one is pinned under "releasePackageSha256/{version}"; nothing otherwise.
+    std::optional<QString> releasePackageSha256(const QString &version) const;
 
     // Keys as they appear in the settings file.
     static constexpr const char *kLocalSignInUserName = "localSignInUserName";
@@ -40,6 +46,7 @@ public:
     static constexpr const char *kDefaultUpdateAccessToken = "defaultUpdateAccessToken";
     static constexpr const char *kReleaseRepositoryBaseUrl = "releaseRepositoryBaseUrl";
     static constexpr const char *kCoreServiceRequestTimeoutMs = "coreServiceRequestTimeoutMs";
+    static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
 
 private:
     QString value(const char *key, const QString &fallback) const;

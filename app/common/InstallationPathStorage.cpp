@@ -3,6 +3,7 @@
 #include "bindings/AppBindings.h"
 #include "common/AppException.h"
 #include "common/FileSystemFailure.h"
+#include "common/FileSystemPath.h"
 #include "home/data/models/AppInfor.h"
 #include "platform/PlatformServices.h"
 
@@ -31,15 +32,6 @@ QString childPath(const QString &folder, const QString &name, PathStyle style)
 {
     const QChar separator = pathSeparator(style);
     return folder.endsWith(separator) ? folder + name : folder + separator + name;
-}
-
-std::filesystem::path fileSystemPath(const QString &path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 QString reasonOf(const std::error_code &error)

@@ -3,6 +3,9 @@
 #include "support/TaskTestHelpers.h"
 
 #include <QHostAddress>
+#include <QSettings>
+
+#include <chrono>
 
 namespace test_support {
 
@@ -74,7 +77,15 @@ StackTestFixture::StackTestFixture()
     m_bindings.secureStorage = &secureStorage;
     m_bindings.appLog = &appLog;
     m_bindings.settings = settings.get();
+    m_bindings.network = &network;
+    m_bindings.detachedLauncher = &launcher;
+    m_bindings.busCliOptions = &busCliOptions;
     AppBindings::install(m_bindings);
+
+    using std::chrono::milliseconds;
+    busCliOptions.updateVersionPollPeriod = milliseconds(50);
+    busCliOptions.updateVersionPollLimit = milliseconds(5000);
+    busCliOptions.deleteRetryPauseStep = milliseconds(20);
 }
 
 StackTestFixture::~StackTestFixture()
@@ -120,6 +131,12 @@ void StackTestFixture::writePublicTomlPorts(int postgresPort, int uplinkPort, in
                               .arg(postgresPort)
                               .arg(uplinkPort)
                               .arg(downlinkPort));
+}
+
+void StackTestFixture::setSetting(const QString &key, const QString &value)
+{
+    QSettings file(settingsDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    file.setValue(key, value);
 }
 
 } // namespace test_support

@@ -4,15 +4,18 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/SecureStorage.h"
+#include "home/data/bus_cli/BusCliOptions.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/models/AppPortConfigModel.h"
 #include "platform/SecretStore.h"
 #include "support/MemorySecretStore.h"
+#include "support/RecordingLauncher.h"
 #include "support/SimulatedStack.h"
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -57,8 +60,10 @@ SimulatedFault answeringCommand(const QStringList &args, const QString &output);
 // The program-wide objects of one test over a simulated stack: a fresh AppLog,
 // an AppInfor whose CLI record points at the simulated tool folder, a
 // SecureStorage over an in-memory store, settings from an empty INI file in a
-// temporary folder. Installed as AppBindings::instance() on construction and
-// the previous bindings restored on destruction.
+// temporary folder, a network access manager, a launcher that only records
+// detached starts, and periods of milliseconds instead of seconds. Installed
+// as AppBindings::instance() on construction and the previous bindings
+// restored on destruction.
 class StackTestFixture : public ::testing::Test
 {
 protected:
@@ -80,6 +85,8 @@ protected:
     AppPortConfigModel storeFreePorts();
     // A valid public.toml with the given ports (MQTT port = uplink, mask 2121).
     void writePublicTomlPorts(int postgresPort, int uplinkPort, int downlinkPort);
+    // Writes one value into this test's settings file.
+    void setSetting(const QString &key, const QString &value);
 
     SimulatedStack stack;
     AppLog appLog;
@@ -88,6 +95,9 @@ protected:
     SecureStorage secureStorage{secretStore};
     QTemporaryDir settingsDir;
     std::unique_ptr<AppSettings> settings;
+    QNetworkAccessManager network;
+    RecordingLauncher launcher;
+    BusCliOptions busCliOptions;
 
 private:
     AppBindings m_bindings;

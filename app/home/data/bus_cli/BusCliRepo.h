@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bindings/AppBindings.h"
+#include "common/DirectoryStatus.h"
 #include "common/PathStyle.h"
 #include "home/data/bus_cli/CommandLine.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
@@ -12,10 +13,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
 struct AppPortConfigModel;
+struct BusCliOptions;
 struct DefaultAppInfo;
 
 // Result map of start, re-initialisation and update operations; keys
@@ -88,6 +91,57 @@ public:
     QCoro::Task<> applyTamsoCoreDnsAndMaskPort(QString basedCmd, int maskPort, QString dns) const;
     QCoro::Task<DefaultAppInfo> initializeDefaultAppInfo() const;
 
+    // --- Tool download and installation ---------------------------------------
+    // Downloads the zip package at `address` into `destination` and unpacks it
+    // into "{destination}/tamso-bus-cli". Only https addresses are accepted,
+    // and plain http on this machine's loopback; the package's SHA-256 is
+    // logged and must match the one pinned for its version in the settings.
+    // Yields true; throws TextFailure("Download or Extract Tamso CLI failed: ...").
+    // `onDownloadPercent` receives rising whole percentages from 0 to 99 while
+    // the size is known; `onExtractionStart` is called once the package is saved.
+    QCoro::Task<bool> downloadCli(QString address, QString destination, QString zipName,
+                                  std::function<void(int)> onDownloadPercent = {},
+                                  std::function<void()> onExtractionStart = {}) const;
+    static DirectoryStatus checkFileExistAndNotEmpty(const QString &folder);
+    // "{folder}\tamso-bus-cli\tamso_cli.exe" exists (separators of the path style).
+    bool isTamsoCliExePresent(const QString &folder) const;
+    // "tamso-bus-cli_{version}.zip".
+    static QString toolPackageZipName(const QString &version);
+    // "{release repository}/windows/tamso-bus-cli/tamso-bus-cli_{version}.zip".
+    QString toolPackageAddress(const QString &version) const;
+
+    // --- Versions and updates -------------------------------------------------
+    static QString normalizeSemverThree(const QString &text);
+    // True when `b` is newer than `a`; throws TextFailure("Error comparing versions: ...").
+    static bool compareVersion(const QString &a, const QString &b);
+    static bool isTamsoCliUpdateAlreadyLatestError(const std::exception &failure);
+    // The version "--version" reports, normalised; nothing when it cannot be read.
+    QCoro::Task<std::optional<QString>> getTamsoCliReportedVersion(QString basedCmd) const;
+    QCoro::Task<bool> probeTamsoCoreUpdateNeeded(QString basedCmd) const;
+    QCoro::Task<bool> probeTamsoBusCliUpdateNeeded(QString basedCmd, QString installDir, QString currentVersion) const;
+    // {"hasUpdate", "message"}; on an update the tool is started detached to
+    // replace this program (process `processId`), which the caller then ends.
+    QCoro::Task<ResultMap> updateDispatcher(QString basedCmd, qint64 processId, QString appVersion,
+                                            QString appFolder) const;
+    // {"hasUpdate": true}; throws TextFailure when the update does not show
+    // within the poll limit or the bus services cannot be started again.
+    QCoro::Task<ResultMap> updateTamsoBusCliViaCliUpdate(QString basedCmd, QString installDir,
+                                                         QString currentVersion) const;
+    QCoro::Task<> _waitForTamsoBusCliVersionAfterDetachedUpdate(QString basedCmd, QString baseline) const;
+    // {"success": true, "newBasedCmd"} or the critical-failure map; never throws.
+    QCoro::Task<ResultMap> upgradeTamsoBusCliViaZip(QString installationDir) const;
+    // {"success": true, "newBasedCmd"} or {"success": false, "error", "message"}; never throws.
+    QCoro::Task<ResultMap> reInitTamsoCore(QString basedCmd) const;
+    QCoro::Task<> updateTamsoCoreViaCliUpdate(QString basedCmd) const;
+
+    // --- Uninstall ----------------------------------------------------------------
+    // Throws TextFailure("Uninstall CLI failed: ...").
+    QCoro::Task<> uninstallCli(QString basedCmd) const;
+    // True when the folder is gone or there was nothing to delete. Refuses
+    // (false) a folder that is not recognisably an installation of this
+    // program, a file-system root or the user's home folder. Never throws.
+    QCoro::Task<bool> deleteDirectory(QString path) const;
+
 private:
     void log(const QString &line) const;
     // Appends `text` and a line end to the operation log, then fails with `text`.
@@ -113,6 +167,9 @@ private:
     CommandLine installBusServicesCommand(const QString &basedCmd) const;
     // "{tool} {option} true" ("--start-service", "--stop-service", "--uninstall-service").
     CommandLine busServicesCommand(const QString &basedCmd, const QString &option) const;
+    // The bus services started (they manage the others), then the core
+    // service, the database and the broker stopped, in that order.
+    QCoro::Task<> stopStackWithBusServicesUp(QString basedCmd) const;
 
     // --- Service configuration helpers ------------------------------------------
     // The range `_findFirstFreePortFrom` searches, in order.
@@ -124,6 +181,32 @@ private:
     // core service's MQTT port, in the order the tool is given them.
     QList<CommandLine> databaseAndBrokerPortCommands(const QString &basedCmd, int databasePort, int brokerPort,
                                                      int coreMqttPort) const;
+
+    // --- Download and update helpers ---------------------------------------------
+    // The response body of a GET of `address`; throws TextFailure with the
+    // failure text ("HTTP Error: ..." for a status other than 200).
+    QCoro::Task<QByteArray> fetchPackage(QString address, std::function<void(int)> onDownloadPercent) const;
+    // Logs the package's SHA-256; throws when it differs from the pinned one.
+    void verifyPackageDigest(const QByteArray &package, const QString &zipName) const;
+    // A folder argument of an update command: "/" as "\" in the Windows style.
+    QString installDirArgument(const QString &folder) const;
+    // Starts `command` detached; throws TextFailure when it cannot be started.
+    void startDetached(const CommandLine &command) const;
+    // "{tool} update --name {package}", further arguments to be added.
+    CommandLine updateCommand(const QString &basedCmd, const QString &package) const;
+    // The same followed by "--install-dir \"{installDir}\" --current-version {vVersion}".
+    CommandLine updateCommand(const QString &basedCmd, const QString &package, const QString &installDir,
+                              const QString &currentVersion) const;
+    // True when `command` (an "update ... --download-only") succeeds, false
+    // when it fails with an "already latest" text; other failures pass on.
+    QCoro::Task<bool> probeUpdate(CommandLine command) const;
+    // The bodies of the two tool updates that run with the polling paused.
+    QCoro::Task<ResultMap> applyDetachedBusCliUpdate(QString basedCmd, QString installDir,
+                                                     QString currentVersion) const;
+    QCoro::Task<ResultMap> applyZipUpgrade(QString installationDir) const;
+    // Why `path` must not be deleted, or nothing when it may.
+    std::optional<QString> deletionRefusal(const QString &path) const;
+    const BusCliOptions &options() const;
 
     AppBindings m_bindings;
     PathStyle m_pathStyle;

@@ -131,15 +131,21 @@ QCoro::Task<> BusCliRepo::startCli(QString basedCmd) const
     self.logAndFail(QStringLiteral("Enable CLI failed: ") + failure);
 }
 
+QCoro::Task<> BusCliRepo::stopStackWithBusServicesUp(QString basedCmd) const
+{
+    const BusCliRepo self = *this;
+    co_await self.startServiceWithFallback(basedCmd);
+    co_await self.stopTamsoCore(basedCmd);
+    co_await self.stopPostgres(basedCmd);
+    co_await self.stopMosquitto(basedCmd);
+}
+
 QCoro::Task<> BusCliRepo::disableCli(QString basedCmd) const
 {
     const BusCliRepo self = *this;
     QString failure;
     try {
-        co_await self.startServiceWithFallback(basedCmd);
-        co_await self.stopTamsoCore(basedCmd);
-        co_await self.stopPostgres(basedCmd);
-        co_await self.stopMosquitto(basedCmd);
+        co_await self.stopStackWithBusServicesUp(basedCmd);
         co_await self.stopServiceWithFallback(basedCmd);
         co_return;
     } catch (const std::exception &error) {

@@ -10,6 +10,16 @@ namespace Stack {
 
 // The tool's file name inside `basedCmd`.
 inline const QString toolFileName = QStringLiteral("tamso_cli.exe");
+// The tool's package in the release repository, and the folder inside the
+// installation folder it is unpacked into.
+inline const QString toolPackageName = QStringLiteral("tamso-bus-cli");
+inline const QString toolFolderName = QStringLiteral("tamso-bus-cli");
+// The tool package of a fresh installation, and the one an older tool is
+// upgraded to by downloading it.
+inline const QString freshToolPackageVersion = QLatin1String(ApiService::kTamsoCliVersion);
+inline const QString zipUpgradeToolVersion = QStringLiteral("1.0.1");
+// The package name of this program in the release repository.
+inline const QString dispatcherPackageName = QStringLiteral("dispatcher");
 
 // The bus Windows services the tool installs.
 inline const QString busServiceName = QStringLiteral("TamsoBUS");

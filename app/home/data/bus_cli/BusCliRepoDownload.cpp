@@ -1,0 +1,240 @@
+// BusCliRepo: downloading the tool package from the release repository and
+// unpacking it into the installation folder.
+#include "home/data/bus_cli/BusCliRepo.h"
+
+#include "common/AppException.h"
+#include "common/AppLog.h"
+#include "common/AppSettings.h"
+#include "common/Console.h"
+#include "home/data/bus_cli/StackConstants.h"
+#include "home/data/bus_cli/ZipExtraction.h"
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// The package is code this program runs: it comes over https, or over plain
+// http only from this machine (a local release server for testing).
+bool isAcceptedPackageAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress host(url.host());
+    return !host.isNull() && host.isLoopback();
+}
+
+// Errors QNetworkReply derives from an HTTP status; the status itself is then
+// the answer. Every other error means no complete answer arrived.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::NoError ||
+           (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+// "tamso-bus-cli_0.5.5.zip" -> "0.5.5": the version a pinned digest is kept under.
+QString packageVersionOf(const QString &zipName)
+{
+    QString baseName = zipName;
+    if (baseName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        baseName.chop(4);
+    return baseName.mid(baseName.lastIndexOf(QLatin1Char('_')) + 1);
+}
+
+// The address as logs and failure texts show it: a password in it stays out.
+QString shownAddress(const QString &address)
+{
+    const QUrl url(address);
+    return url.password().isEmpty() ? address : url.toDisplayString(QUrl::RemovePassword);
+}
+
+void createFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw TextFailure(QStringLiteral("Cannot create directory %1").arg(path));
+}
+
+} // namespace
+
+QString BusCliRepo::toolPackageZipName(const QString &version)
+{
+    return QStringLiteral("%1_%2.zip").arg(Stack::toolPackageName, version);
+}
+
+QString BusCliRepo::toolPackageAddress(const QString &version) const
+{
+    if (!m_bindings.settings)
+        throw TextFailure(QStringLiteral("The release repository address is not configured"));
+    QString base = m_bindings.settings->releaseRepositoryBaseUrl().trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QStringLiteral("%1/windows/%2/%3").arg(base, Stack::toolPackageName, toolPackageZipName(version));
+}
+
+DirectoryStatus BusCliRepo::checkFileExistAndNotEmpty(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return DirectoryStatus::doesNotExist;
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return entries.isEmpty() ? DirectoryStatus::existsEmpty : DirectoryStatus::existsNotEmpty;
+}
+
+bool BusCliRepo::isTamsoCliExePresent(const QString &folder) const
+{
+    QString base = folder;
+    if (m_pathStyle == PathStyle::Windows)
+        base.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString path = joinPath(joinPath(base, Stack::toolFolderName, m_pathStyle), Stack::toolFileName, m_pathStyle);
+    return QFileInfo(path).isFile();
+}
+
+QCoro::Task<QByteArray> BusCliRepo::fetchPackage(QString address, std::function<void(int)> onDownloadPercent) const
+{
+    const BusCliRepo self = *this;
+    const QUrl url(address);
+    if (!isAcceptedPackageAddress(url)) {
+        throw TextFailure(
+            QStringLiteral("Refusing to download %1: only https addresses (or http on this machine) are accepted")
+                .arg(shownAddress(address)));
+    }
+    QNetworkAccessManager *network = self.m_bindings.network;
+    if (!network)
+        throw TextFailure(QStringLiteral("No network access is available"));
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
+
+    AppLog *appLog = self.m_bindings.appLog;
+    auto lastPercent = std::make_shared<std::optional<int>>();
+    QNetworkReply *progressSource = reply.get();
+    QObject::connect(progressSource, &QNetworkReply::downloadProgress, progressSource,
+                     [progressSource, appLog, lastPercent, onDownloadPercent](qint64 received, qint64 total) {
+                         // Qt reports the received size as the total at the end even
+                         // when the server never said how much was coming.
+                         const bool sizeAnnounced =
+                             progressSource->header(QNetworkRequest::ContentLengthHeader).isValid();
+                         if (total <= 0 || !sizeAnnounced)
+                             return;
+                         if (onDownloadPercent) {
+                             const int percent = static_cast<int>(std::clamp<qint64>(received * 100 / total, 0, 99));
+                             if (!*lastPercent || percent > **lastPercent) {
+                                 *lastPercent = percent;
+                                 onDownloadPercent(percent);
+                             }
+                         }
+                         const int shown =
+                             static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * 100) - 1;
+                         if (shown > 90 && appLog)
+                             appLog->append(QString::number(shown));
+                         Console::writeLine(QString::number(shown));
+                     });
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || !isStatusError(reply->error()))
+        throw TextFailure(reply->errorString());
+    if (status.toInt() != 200) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QString text = QStringLiteral("HTTP Error: %1 - %2").arg(QString::number(status.toInt()), reason);
+        self.log(QStringLiteral("ERROR: %1\n").arg(text));
+        throw TextFailure(text);
+    }
+    co_return reply->readAll();
+}
+
+void BusCliRepo::verifyPackageDigest(const QByteArray &package, const QString &zipName) const
+{
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+    log(QStringLiteral("Package SHA-256 of %1: %2\n").arg(zipName, digest));
+    if (!m_bindings.settings)
+        return;
+    const std::optional<QString> pinned = m_bindings.settings->releasePackageSha256(packageVersionOf(zipName));
+    if (pinned && pinned->compare(digest, Qt::CaseInsensitive) != 0) {
+        throw TextFailure(QStringLiteral("SHA-256 of %1 is %2, but %3 is pinned for it; the package was not unpacked")
+                              .arg(zipName, digest, *pinned));
+    }
+}
+
+QCoro::Task<bool> BusCliRepo::downloadCli(QString address, QString destination, QString zipName,
+                                          std::function<void(int)> onDownloadPercent,
+                                          std::function<void()> onExtractionStart) const
+{
+    const BusCliRepo self = *this;
+    self.log(QStringLiteral("Download %1\n").arg(shownAddress(address)));
+    QString failure;
+    try {
+        const QByteArray package = co_await self.fetchPackage(address, onDownloadPercent);
+        self.log(QStringLiteral("Download completed successfully\n"));
+        self.verifyPackageDigest(package, zipName);
+
+        self.log(QStringLiteral("Creating directory: %1\n").arg(destination));
+        createFolder(destination);
+        const QString zipPath = destination + QLatin1Char('/') + zipName;
+        self.log(QStringLiteral("Saving zip file to: %1\n").arg(zipPath));
+        {
+            QSaveFile zipFile(zipPath);
+            if (!zipFile.open(QIODevice::WriteOnly) || zipFile.write(package) != package.size() || !zipFile.commit())
+                throw TextFailure(QStringLiteral("Cannot write %1 (%2)").arg(zipPath, zipFile.errorString()));
+        }
+        self.log(QStringLiteral("Zip file saved successfully\n"));
+
+        if (onExtractionStart)
+            onExtractionStart();
+        self.log(QStringLiteral("Starting extraction process...\n"));
+        QFile zipFile(zipPath);
+        if (!zipFile.open(QIODevice::ReadOnly))
+            throw TextFailure(QStringLiteral("Cannot read %1 (%2)").arg(zipPath, zipFile.errorString()));
+        const QByteArray archive = zipFile.readAll();
+        zipFile.close();
+        self.log(QStringLiteral("Zip file size: %1 bytes\n").arg(archive.size()));
+        // What is unpacked must be what was checked.
+        if (archive != package)
+            throw TextFailure(QStringLiteral("%1 changed on disk before it was unpacked").arg(zipPath));
+
+        const QString target = destination + QLatin1Char('/') + Stack::toolFolderName;
+        self.log(QStringLiteral("Creating destination directory: %1\n").arg(target));
+        createFolder(target);
+        const ZipExtractionResult extracted = extractZipArchive(archive, target);
+        for (const SkippedZipEntry &skipped : extracted.skipped)
+            self.log(QStringLiteral("Skipped zip entry %1: %2\n").arg(skipped.name, skipped.reason));
+
+        self.log(QStringLiteral("Cleaning up temporary zip file...\n"));
+        QFile::remove(zipPath);
+        self.log(
+            QStringLiteral("Download and extraction completed successfully - Files extracted to %1\n").arg(target));
+        co_return true;
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    const QString text = QStringLiteral("Download or Extract Tamso CLI failed: ") + failure;
+    self.log(QStringLiteral("ERROR: %1\n").arg(text));
+    Console::writeLine(QStringLiteral("Download error: ") + text);
+    throw TextFailure(text);
+}

@@ -1,0 +1,244 @@
+#include "home/data/bus_cli/BusCliRepo.h"
+
+#include "support/LocalReleaseServer.h"
+#include "support/StackTestFixture.h"
+#include "support/TaskTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+using test_support::containsInOrder;
+using test_support::failureText;
+using test_support::LocalReleaseServer;
+using test_support::runTask;
+
+const QString zipName = QStringLiteral("tamso-bus-cli_0.5.5.zip");
+
+class BusCliRepoDownloadTest : public test_support::StackTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        StackTestFixture::SetUp();
+        ASSERT_TRUE(server.isRunning());
+        destination = stack.rootDir() + QStringLiteral("/fresh");
+    }
+    QString target() const { return destination + QStringLiteral("/tamso-bus-cli"); }
+    QString zipPath() const { return destination + QLatin1Char('/') + zipName; }
+    // The digest the download logged for the package.
+    QString loggedDigest() const
+    {
+        static const QRegularExpression line(
+            QStringLiteral("^Package SHA-256 of %1: ([0-9a-f]{64})\n$").arg(QRegularExpression::escape(zipName)));
+        for (const QString &logLine : logLines()) {
+            const QRegularExpressionMatch match = line.match(logLine);
+            if (match.hasMatch())
+                return match.captured(1);
+        }
+        return {};
+    }
+
+    LocalReleaseServer server;
+    QString destination;
+};
+
+TEST_F(BusCliRepoDownloadTest, PackageIsUnpackedWithRisingPercentagesAndTheToolRuns)
+{
+    const QString address = server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("slow"));
+    QList<int> percentages;
+    int extractionStarts = 0;
+    qsizetype percentagesAtExtraction = -1;
+
+    const bool done = runTask(repo().downloadCli(
+        address, destination, zipName, [&](int percent) { percentages << percent; },
+        [&] {
+            ++extractionStarts;
+            percentagesAtExtraction = percentages.size();
+        }));
+
+    EXPECT_TRUE(done);
+    ASSERT_GE(percentages.size(), 3) << "too few progress reports";
+    for (qsizetype i = 1; i < percentages.size(); ++i)
+        EXPECT_GT(percentages[i], percentages[i - 1]);
+    EXPECT_GE(percentages.first(), 0);
+    EXPECT_LE(percentages.last(), 99);
+    EXPECT_EQ(extractionStarts, 1);
+    EXPECT_EQ(percentagesAtExtraction, percentages.size());
+
+    EXPECT_FALSE(loggedDigest().isEmpty());
+    EXPECT_TRUE(containsInOrder(
+        logLines(),
+        {QStringLiteral("Download %1\n").arg(address), QStringLiteral("Download completed successfully\n"),
+         QStringLiteral("Package SHA-256 of %1: %2\n").arg(zipName, loggedDigest()),
+         QStringLiteral("Creating directory: %1\n").arg(destination),
+         QStringLiteral("Saving zip file to: %1\n").arg(zipPath()), QStringLiteral("Zip file saved successfully\n"),
+         QStringLiteral("Starting extraction process...\n"),
+         QStringLiteral("Creating destination directory: %1\n").arg(target()),
+         QStringLiteral("Cleaning up temporary zip file...\n"),
+         QStringLiteral("Download and extraction completed successfully - Files extracted to %1\n").arg(target())}));
+    static const QRegularExpression sizeLine(QStringLiteral("^Zip file size: [1-9][0-9]* bytes\n$"));
+    EXPECT_EQ(logLines().indexOf(sizeLine), logLines().indexOf(QStringLiteral("Starting extraction process...\n")) + 1);
+    // The last progress reports are also written to the log as bare numbers.
+    EXPECT_TRUE(logLines().contains(QStringLiteral("99")));
+
+    EXPECT_FALSE(QFileInfo::exists(zipPath()));
+    EXPECT_EQ(QDir(target()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("release.txt"), QStringLiteral("tamso_cli.exe")}));
+    EXPECT_TRUE(repo().isTamsoCliExePresent(destination));
+    EXPECT_EQ(runTask(repo().getTamsoCliReportedVersion(target())), std::optional<QString>(QStringLiteral("0.5.5")));
+}
+
+TEST_F(BusCliRepoDownloadTest, UnknownSizeGivesNoPercentage)
+{
+    QList<int> percentages;
+    const bool done =
+        runTask(repo().downloadCli(server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("no-length")), destination,
+                                   zipName, [&](int percent) { percentages << percent; }));
+
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(percentages.isEmpty());
+    EXPECT_TRUE(repo().isTamsoCliExePresent(destination));
+}
+
+TEST_F(BusCliRepoDownloadTest, FailedDownloadsUnpackNothing)
+{
+    const QString failed = QStringLiteral("Download or Extract Tamso CLI failed: ");
+    const struct
+    {
+        QString address;
+        QString failure; // empty: any text after the prefix
+    } cases[] = {
+        {server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("not-found")),
+         QStringLiteral("HTTP Error: 404 - Not Found")},
+        // Redirects are not followed.
+        {server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("redirect")),
+         QStringLiteral("HTTP Error: 302 - Found")},
+        {server.packageUrl(QStringLiteral("9.9.9")), QStringLiteral("HTTP Error: 404 - Not Found")},
+        {server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("truncated")), QString()},
+    };
+    for (const auto &testCase : cases) {
+        const qsizetype firstLine = logLines().size();
+        const auto text = failureText(repo().downloadCli(testCase.address, destination, zipName));
+        const QStringList lines = logLines().mid(firstLine);
+
+        ASSERT_TRUE(text) << testCase.address.toStdString();
+        ASSERT_TRUE(text->startsWith(failed)) << text->toStdString();
+        if (!testCase.failure.isEmpty()) {
+            EXPECT_EQ(*text, failed + testCase.failure);
+            EXPECT_TRUE(containsInOrder(lines, {QStringLiteral("ERROR: %1\n").arg(testCase.failure),
+                                                QStringLiteral("ERROR: %1\n").arg(*text)}));
+        } else {
+            EXPECT_GT(text->size(), failed.size());
+            EXPECT_EQ(lines.last(), QStringLiteral("ERROR: %1\n").arg(*text));
+        }
+        EXPECT_FALSE(QFileInfo::exists(destination)) << testCase.address.toStdString();
+    }
+    EXPECT_EQ(server.requestedPaths(),
+              (QStringList{QStringLiteral("/not-found/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip"),
+                           QStringLiteral("/redirect/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip"),
+                           QStringLiteral("/windows/tamso-bus-cli/tamso-bus-cli_9.9.9.zip"),
+                           QStringLiteral("/truncated/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip")}));
+}
+
+TEST_F(BusCliRepoDownloadTest, OnlyHttpsOrThisMachinesHttpIsFetched)
+{
+    const QString refused[] = {
+        QStringLiteral("http://releases.example.com/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip"),
+        QStringLiteral("http://localhost.example.com/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip"),
+        QStringLiteral("http://127.0.0.1.example.com/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip"),
+        QStringLiteral("ftp://127.0.0.1/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip"),
+        QStringLiteral("file:///tmp/tamso-bus-cli_0.5.5.zip"),
+        QStringLiteral("releases.example.com/tamso-bus-cli_0.5.5.zip"),
+    };
+    for (const QString &address : refused) {
+        const auto text = failureText(repo().downloadCli(address, destination, zipName));
+        ASSERT_TRUE(text) << address.toStdString();
+        EXPECT_EQ(*text, QStringLiteral("Download or Extract Tamso CLI failed: Refusing to download %1: only https "
+                                        "addresses (or http on this machine) are accepted")
+                             .arg(address));
+    }
+    EXPECT_FALSE(QFileInfo::exists(destination));
+
+    // A password in the address stays out of the log and the failure.
+    const auto withPassword = failureText(repo().downloadCli(
+        QStringLiteral("http://operator:s3cret@releases.example.com/tamso-bus-cli_0.5.5.zip"), destination, zipName));
+    ASSERT_TRUE(withPassword);
+    EXPECT_FALSE(withPassword->contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("s3cret")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Download http://operator@releases.example.com/")));
+}
+
+TEST_F(BusCliRepoDownloadTest, APinnedDigestMustMatchBeforeAnythingIsWritten)
+{
+    const QString address = server.packageUrl(QStringLiteral("0.5.5"));
+    const QString wrong(64, QLatin1Char('0'));
+    setSetting(QStringLiteral("releasePackageSha256/0.5.5"), wrong);
+
+    const auto text = failureText(repo().downloadCli(address, destination, zipName));
+
+    const QString digest = loggedDigest();
+    ASSERT_FALSE(digest.isEmpty());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("Download or Extract Tamso CLI failed: SHA-256 of %1 is %2, but %3 is pinned for "
+                                    "it; the package was not unpacked")
+                         .arg(zipName, digest, wrong));
+    EXPECT_FALSE(QFileInfo::exists(destination));
+
+    // The right digest, in capitals as some tools print it.
+    setSetting(QStringLiteral("releasePackageSha256/0.5.5"), digest.toUpper());
+    EXPECT_TRUE(runTask(repo().downloadCli(address, destination, zipName)));
+    EXPECT_TRUE(repo().isTamsoCliExePresent(destination));
+}
+
+TEST_F(BusCliRepoDownloadTest, HostileEntryNamesStayInsideTheToolFolder)
+{
+    const QString outside = stack.rootDir() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside) && QDir().mkpath(target()));
+    ASSERT_TRUE(QFile::link(outside, target() + QStringLiteral("/linked")));
+    QFile::remove(LocalReleaseServer::absoluteEntryPath());
+
+    EXPECT_TRUE(runTask(repo().downloadCli(server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("hostile")),
+                                           destination, zipName)));
+
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(LocalReleaseServer::absoluteEntryPath()));
+    EXPECT_EQ(QDir(stack.rootDir()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("tamso-bus-cli")});
+    // What stays inside is written: the tool, a folder, and the entry below
+    // the (skipped) link entry, which is an ordinary folder here.
+    EXPECT_TRUE(QFileInfo(target() + QStringLiteral("/safe/inside.txt")).isFile());
+    EXPECT_TRUE(QFileInfo(target() + QStringLiteral("/link/through-link-entry.txt")).isFile());
+    EXPECT_FALSE(QFileInfo(target() + QStringLiteral("/link")).isSymLink());
+    QStringList skipped;
+    for (const QString &line : logLines()) {
+        if (line.startsWith(QStringLiteral("Skipped zip entry ")))
+            skipped << line.section(QLatin1Char(':'), 0, 0).mid(18);
+    }
+    EXPECT_EQ(skipped.size(), 7) << skipped.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(runTask(repo().getTamsoCliReportedVersion(target())), std::optional<QString>(QStringLiteral("0.5.5")));
+}
+
+TEST_F(BusCliRepoDownloadTest, FolderChecks)
+{
+    const QString folder = stack.rootDir() + QStringLiteral("/checked");
+    EXPECT_EQ(BusCliRepo::checkFileExistAndNotEmpty(folder), DirectoryStatus::doesNotExist);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(BusCliRepo::checkFileExistAndNotEmpty(folder), DirectoryStatus::existsEmpty);
+    QFile hidden(folder + QStringLiteral("/.hidden"));
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    EXPECT_EQ(BusCliRepo::checkFileExistAndNotEmpty(folder), DirectoryStatus::existsNotEmpty);
+
+    EXPECT_TRUE(repo().isTamsoCliExePresent(stack.installationDir()));
+    EXPECT_FALSE(repo().isTamsoCliExePresent(folder));
+    EXPECT_FALSE(repo().isTamsoCliExePresent(stack.basedCmd()));
+}
+
+} // namespace
