@@ -9,15 +9,17 @@
 namespace {
 
 // Stands in for a screen that is not built yet.
-QWidget *placeholder(const QString &route)
+Router::ScreenFactory placeholder(const QString &route)
 {
-    auto *screen = new QWidget;
-    screen->setObjectName(QStringLiteral("placeholderScreen"));
-    auto *layout = new QVBoxLayout(screen);
-    auto *label = new QLabel(route, screen);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return screen;
+    return [route](const QVariantMap &) {
+        auto *screen = new QWidget;
+        screen->setObjectName(QStringLiteral("placeholderScreen"));
+        auto *layout = new QVBoxLayout(screen);
+        auto *label = new QLabel(route, screen);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+        return screen;
+    };
 }
 
 } // namespace
@@ -25,10 +27,20 @@ QWidget *placeholder(const QString &route)
 void registerRoutes(Router &router, const ScreenContext *context)
 {
     Q_UNUSED(context);
+
     router.addRoute(QStringLiteral("/loading"), [](const QVariantMap &) { return new LoadingScreen; });
-    for (const char *route :
-         {"/setting", "/installation_prepare", "/service_ports", "/dns_port", "/home", "/login", "/kepware"}) {
-        const QString name = QLatin1String(route);
-        router.addRoute(name, [name](const QVariantMap &) { return placeholder(name); });
-    }
+
+    router.addRoute(QStringLiteral("/setting"), placeholder(QStringLiteral("/setting")));
+
+    router.addRoute(QStringLiteral("/installation_prepare"), placeholder(QStringLiteral("/installation_prepare")));
+
+    router.addRoute(QStringLiteral("/service_ports"), placeholder(QStringLiteral("/service_ports")));
+
+    router.addRoute(QStringLiteral("/dns_port"), placeholder(QStringLiteral("/dns_port")));
+
+    router.addRoute(QStringLiteral("/home"), placeholder(QStringLiteral("/home")));
+
+    router.addRoute(QStringLiteral("/login"), placeholder(QStringLiteral("/login")));
+
+    router.addRoute(QStringLiteral("/kepware"), placeholder(QStringLiteral("/kepware")));
 }

@@ -1,6 +1,7 @@
 #include "home/presentation/theme/Theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 namespace Theme {
@@ -47,9 +48,18 @@ QFont font(TextStyle style)
 void apply(QApplication &application)
 {
     application.setFont(font(TextStyle::SmallNormal));
-    QFile sheet(QStringLiteral(":/ui/tamso.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    // The shared sheet first, then each screen's own, in name order.
+    QStringList paths{QStringLiteral(":/ui/tamso.qss")};
+    const QDir screens(QStringLiteral(":/ui/screens"));
+    for (const QString &name : screens.entryList({QStringLiteral("*.qss")}, QDir::Files, QDir::Name))
+        paths << screens.filePath(name);
+    QString styleSheet;
+    for (const QString &path : std::as_const(paths)) {
+        QFile sheet(path);
+        if (sheet.open(QIODevice::ReadOnly))
+            styleSheet += QString::fromUtf8(sheet.readAll()) + QLatin1Char('\n');
+    }
+    application.setStyleSheet(styleSheet);
 }
 
 } // namespace Theme
