@@ -1,5 +1,6 @@
 #include "home/presentation/shell/RouteTable.h"
 
+#include "home/presentation/login/LoginScreen.h"
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
 
@@ -26,8 +27,6 @@ Router::ScreenFactory placeholder(const QString &route)
 
 void registerRoutes(Router &router, const ScreenContext *context)
 {
-    Q_UNUSED(context);
-
     router.addRoute(QStringLiteral("/loading"), [](const QVariantMap &) { return new LoadingScreen; });
 
     router.addRoute(QStringLiteral("/setting"), placeholder(QStringLiteral("/setting")));
@@ -40,7 +39,7 @@ void registerRoutes(Router &router, const ScreenContext *context)
 
     router.addRoute(QStringLiteral("/home"), placeholder(QStringLiteral("/home")));
 
-    router.addRoute(QStringLiteral("/login"), placeholder(QStringLiteral("/login")));
+    router.addRoute(QStringLiteral("/login"), [context](const QVariantMap &) { return new LoginScreen(*context); });
 
     router.addRoute(QStringLiteral("/kepware"), placeholder(QStringLiteral("/kepware")));
 }
