@@ -5,6 +5,7 @@
 #include "common/SingleInstanceManager.h"
 #include "home/logic/connectivity/ConnectivityCubit.h"
 #include "home/logic/dns_connection/DnsConnectionCubit.h"
+#include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/shell/AppBar.h"
@@ -46,6 +47,9 @@ RootShell::RootShell(Services services, QWidget *parent)
 
 RootShell::~RootShell()
 {
+    // Screens and widgets were handed the holders: they go first, so that
+    // none of them outlives what it was given (the holders are older children).
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     // The holders end with the shell; the lock goes with the program.
     if (m_context.connectivityCubit)
         m_context.connectivityCubit->close();
@@ -57,6 +61,7 @@ void RootShell::buildHolders()
 {
     m_context.connectivityCubit = new ConnectivityCubit(m_services.connectivity, this);
     m_context.dnsConnectionCubit = new DnsConnectionCubit(DnsConnectionRepo(m_services.bindings), this);
+    m_context.tamsoCoreCubit = new TamsoCoreCubit(m_services.bindings, this);
 }
 
 void RootShell::buildLayout()
