@@ -1,6 +1,7 @@
 #include "home/presentation/shell/RouteTable.h"
 
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
+#include "home/presentation/login/LoginScreen.h"
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
 
@@ -27,8 +28,6 @@ Router::ScreenFactory placeholder(const QString &route)
 
 void registerRoutes(Router &router, const ScreenContext *context)
 {
-    Q_UNUSED(context);
-
     router.addRoute(QStringLiteral("/loading"), [](const QVariantMap &) { return new LoadingScreen; });
 
     router.addRoute(QStringLiteral("/setting"), placeholder(QStringLiteral("/setting")));
@@ -41,7 +40,7 @@ void registerRoutes(Router &router, const ScreenContext *context)
 
     router.addRoute(QStringLiteral("/home"), placeholder(QStringLiteral("/home")));
 
-    router.addRoute(QStringLiteral("/login"), placeholder(QStringLiteral("/login")));
+    router.addRoute(QStringLiteral("/login"), [context](const QVariantMap &) { return new LoginScreen(*context); });
 
     router.addRoute(QStringLiteral("/kepware"), [context](const QVariantMap &) { return new KepwareDevicesScreen(*context); });
 }
