@@ -158,7 +158,10 @@ TEST_F(KepwareDevicesScreenTest, GroupsDevicesByTheirIdPrefixInPositionOrder)
     waitUntilLoaded();
     ASSERT_TRUE(QTest::qWaitFor([&] { return named(Names::listPage) != nullptr; }));
     EXPECT_EQ(labelText(screen, QLatin1String(Names::title)), QStringLiteral("Danh sách thiết bị"));
-    ASSERT_NE(named(ObjectNames::dnsConnectionStatus), nullptr);
+    QWidget *dnsStatus = named(ObjectNames::dnsConnectionStatus);
+    ASSERT_NE(dnsStatus, nullptr);
+    // A compact badge, not a bar across the title.
+    EXPECT_EQ(dnsStatus->width(), dnsStatus->sizeHint().width());
 
     // Every group starts closed.
     const QList<ShownGroup> closed{{"A", "2", {}},
@@ -344,6 +347,15 @@ TEST_F(KepwareDevicesScreenTest, DeletingAsksFirstAndClearsTheSelection)
     drainEvents();
     EXPECT_EQ(requestsNamed(QStringLiteral("RemoveKepwareDevice")), 0);
 
+    // Escape answers no as well.
+    pressOnCard(QStringLiteral("T000.07"), Names::deleteButton);
+    dialog = waitForVisible(window.get(), QLatin1String(Names::deleteDialog));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(named(Names::deleteDialog), nullptr);
+    EXPECT_EQ(requestsNamed(QStringLiteral("RemoveKepwareDevice")), 0);
+
     pressOnCard(QStringLiteral("T000.07"), Names::deleteButton);
     dialog = waitForVisible(window.get(), QLatin1String(Names::deleteDialog));
     ASSERT_NE(dialog, nullptr);
@@ -351,6 +363,22 @@ TEST_F(KepwareDevicesScreenTest, DeletingAsksFirstAndClearsTheSelection)
     ASSERT_TRUE(waitForNotice(QStringLiteral("Device T000.07 deleted successfully!")));
     EXPECT_EQ(screen->selectedDeviceId(), std::nullopt);
     ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::emptyPage)), nullptr);
+
+    // An id too long for one line: the question wraps and all of it shows.
+    const QString longId = QStringLiteral("Line 4 packing station, left conveyor PLC, spare unit");
+    setDevices({{longId, 40000}});
+    click(Names::refreshButton);
+    waitUntilLoaded();
+    pressGroup(QStringLiteral("Others"));
+    pressOnCard(longId, Names::deleteButton);
+    dialog = waitForVisible(window.get(), QLatin1String(Names::deleteDialog));
+    ASSERT_NE(dialog, nullptr);
+    drainEvents();
+    auto *question = dialog->findChild<QLabel *>(QLatin1String(ObjectNames::dialogMessage));
+    ASSERT_NE(question, nullptr);
+    EXPECT_GT(question->heightForWidth(question->width()), question->fontMetrics().lineSpacing());
+    EXPECT_GE(question->height(), question->heightForWidth(question->width()));
+    clickAsOperator(buttonWithText(dialog, QStringLiteral("Cancel")));
 }
 
 TEST_F(KepwareDevicesScreenTest, ExportAppendsJsonAndSaysWhatItWrote)

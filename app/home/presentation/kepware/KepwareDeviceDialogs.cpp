@@ -2,7 +2,6 @@
 
 #include "home/data/spreadsheet/DeviceSheetRowRules.h"
 #include "home/presentation/ObjectNames.h"
-#include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/widgets/OverlayDialog.h"
 
@@ -144,12 +143,29 @@ QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, Screen
 
 QCoro::Task<bool> confirmKepwareDeviceDeletion(QWidget *context, QString deviceId)
 {
-    MessageDialogOptions options;
-    options.objectName = QLatin1String(Names::deleteDialog);
-    options.title = QStringLiteral("Delete device");
-    options.text = QStringLiteral("Are you sure you want to delete %1?").arg(deviceId);
-    options.buttons = {DialogButton{QStringLiteral("Cancel"), 0, QString(), false},
-                       DialogButton{QStringLiteral("Delete"), 1, QStringLiteral("failure"), false}};
-    const int answer = co_await showMessageDialog(context, std::move(options));
-    co_return answer == 1;
+    OverlayDialog *dialog = newDialog(context, Names::deleteDialog, QStringLiteral("Delete device"));
+    // A press beside the card and Escape answer no, as "Cancel" does.
+    dialog->setDismissOnShadePress(true);
+    auto *text = new QLabel(QStringLiteral("Are you sure you want to delete %1?").arg(deviceId), dialog);
+    text->setObjectName(QLatin1String(ObjectNames::dialogMessage));
+    text->setWordWrap(true);
+    // The window's centring sizes the card for the text on one line; a long
+    // id wraps, and every line must show.
+    text->ensurePolished();
+    const QMargins margins = dialog->content()->contentsMargins();
+    text->setMinimumHeight(text->heightForWidth(dialog->width() - margins.left() - margins.right()));
+    dialog->content()->addWidget(text);
+    QPushButton *remove =
+        addButtons(dialog, QStringLiteral("Delete"), Names::deleteConfirmButton, Names::deleteCancelButton);
+    remove->setProperty("tone", QStringLiteral("failure"));
+    // Enter alone does not delete.
+    remove->setDefault(false);
+
+    bool confirmed = false;
+    QObject::connect(remove, &QPushButton::clicked, dialog, [dialog, &confirmed] {
+        confirmed = true;
+        dialog->accept();
+    });
+    co_await OverlayDialog::exec(dialog);
+    co_return confirmed;
 }

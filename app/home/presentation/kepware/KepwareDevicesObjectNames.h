@@ -55,6 +55,8 @@ inline constexpr const char *editPortEdit = "kepwareEditPortEdit";
 inline constexpr const char *editSaveButton = "kepwareEditPortSaveButton";
 inline constexpr const char *editCancelButton = "kepwareEditPortCancelButton";
 inline constexpr const char *deleteDialog = "kepwareDeleteDeviceDialog";
+inline constexpr const char *deleteConfirmButton = "kepwareDeleteDeviceConfirmButton";
+inline constexpr const char *deleteCancelButton = "kepwareDeleteDeviceCancelButton";
 
 // The card over the screen while a long file operation runs.
 inline constexpr const char *workOverlay = "kepwareWorkOverlay";

@@ -110,7 +110,10 @@ QWidget *KepwareDevicesScreen::buildTitleBar()
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this, &KepwareDevicesScreen::loadDevices);
     layout->addWidget(refresh);
-    layout->addWidget(new DnsConnectionStatus(m_context, bar));
+    // A compact badge: left to grow, it would take the title bar's free width.
+    auto *dnsStatus = new DnsConnectionStatus(m_context, bar);
+    dnsStatus->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(dnsStatus, 0, Qt::AlignVCenter);
     return bar;
 }
 
