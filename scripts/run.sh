@@ -4,6 +4,7 @@
 # Linux has no real stack, so the program runs against the bundled simulators:
 # `sc` is found first on PATH, and the simulated stack keeps its state in
 # ~/.local/share/TamsoDozi/simulator/ unless TAMSO_SIM_STATE says otherwise.
+# Starting "tamso-core" there runs the core service simulator (testbed/README.md).
 # Tool packages come from the local release server of testbed/, started here
 # on a free loopback port and stopped when the program ends, unless
 # TAMSO_SETTINGS_INI already names a settings file.
@@ -17,6 +18,8 @@ if [ "$(uname -s)" = "Linux" ]; then
   state_dir="${XDG_DATA_HOME:-$HOME/.local/share}/TamsoDozi/simulator"
   mkdir -p "$state_dir"
   export TAMSO_SIM_STATE="${TAMSO_SIM_STATE:-$state_dir/simulator_state.json}"
+  # Starting tamso-core runs the GraphQL core service simulator on its port.
+  export TAMSO_SIM_CORE_SERVICE="${TAMSO_SIM_CORE_SERVICE:-1}"
 
   if [ -z "${TAMSO_SETTINGS_INI:-}" ]; then
     port_file="$(mktemp)"

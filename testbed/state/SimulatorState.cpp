@@ -16,6 +16,7 @@ const QString kWindowsServices = QStringLiteral("windowsServices");
 const QString kPackages = QStringLiteral("packages");
 const QString kToolPackage = QStringLiteral("tamso-bus-cli");
 const QString kDefaultToolVersion = QStringLiteral("0.5.5");
+const QString kCoreServicePid = QStringLiteral("coreServicePid");
 
 QJsonObject readJsonObject(const QString &path)
 {
@@ -198,6 +199,22 @@ void SimulatorState::setAvailableVersion(const QString &package, const QString &
     entry.insert(QStringLiteral("available"), version);
     packages.insert(package, entry);
     m_json.insert(kPackages, packages);
+}
+
+std::optional<qint64> SimulatorState::coreServicePid() const
+{
+    const QJsonValue pid = m_json.value(kCoreServicePid);
+    if (!pid.isDouble())
+        return std::nullopt;
+    return static_cast<qint64>(pid.toDouble());
+}
+
+void SimulatorState::setCoreServicePid(std::optional<qint64> pid)
+{
+    if (pid)
+        m_json.insert(kCoreServicePid, static_cast<double>(*pid));
+    else
+        m_json.remove(kCoreServicePid);
 }
 
 QJsonObject FaultRule::toJson() const

@@ -22,7 +22,8 @@ std::optional<BusServiceState> busServiceStateFromWord(const QString &word);
 // {"services": {"postgres": word, ...},
 //  "windowsServices": {"TamsoBUS": "stopped"|"running", ...},  (absent = not installed)
 //  "busServiceFolder": text, "toolVersion": "0.5.5",
-//  "packages": {"tamso-core": {"installed": v, "available": v}, ...}}
+//  "packages": {"tamso-core": {"installed": v, "available": v}, ...},
+//  "coreServicePid": pid}  (the core service simulator run for tamso-core, when one runs)
 class SimulatorState
 {
 public:
@@ -52,6 +53,11 @@ public:
     void setInstalledVersion(const QString &package, const QString &version);
     QString availableVersion(const QString &package) const;
     void setAvailableVersion(const QString &package, const QString &version);
+
+    // The process that serves tamso-core's GraphQL endpoint; nothing when none
+    // was started (see tamso_cli/CoreServiceProcess.h).
+    std::optional<qint64> coreServicePid() const;
+    void setCoreServicePid(std::optional<qint64> pid);
 
 private:
     QJsonObject m_json;

@@ -2,6 +2,7 @@
 // simulator state and the service configuration in conf/public.toml beside
 // itself.
 #include "state/Invocation.h"
+#include "tamso_cli/CoreServiceProcess.h"
 #include "tamso_cli/PublicTomlWriter.h"
 
 #include <QCoreApplication>
@@ -66,10 +67,67 @@ Outcome unknownService(const QString &service)
                                    .arg(service, SimulatorState::stackServices().join(QStringLiteral(", "))));
 }
 
-Outcome serviceCommand(const Invocation &invocation, const QString &command, const QString &service)
+QString publicTomlPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/conf/public.toml");
+}
+
+// Status, start and stop of tamso-core with the core service simulator behind
+// it: the status word follows the process, start runs it on the configured
+// port, stop ends it.
+Outcome coreServiceCommand(const Invocation &invocation, const QString &command, const QString &stateFolder)
+{
+    const QString service = QStringLiteral("tamso-core");
+    return invocation.withState([&](SimulatorState &state) {
+        const std::optional<qint64> pid = state.coreServicePid();
+        const bool processRuns = pid && testbed::isCoreServiceProcessRunning(*pid);
+        if (!processRuns) {
+            state.setCoreServicePid(std::nullopt);
+            if (state.serviceStatus(service) == QLatin1String("running"))
+                state.setServiceStatus(service, QStringLiteral("stopped"));
+        }
+        const QString status = state.serviceStatus(service);
+        if (command == QLatin1String("--status"))
+            return Outcome::success(status + QLatin1Char('\n'));
+        if (command == QLatin1String("--stop")) {
+            if (processRuns)
+                testbed::stopCoreServiceProcess(*pid);
+            state.setCoreServicePid(std::nullopt);
+            if (status != QLatin1String("running"))
+                return Outcome::success(QStringLiteral("Service '%1' is not running\n").arg(service));
+            state.setServiceStatus(service, QStringLiteral("stopped"));
+            return Outcome::success(QStringLiteral("Service '%1' stopped\n").arg(service));
+        }
+        // --start, -s
+        if (status == QLatin1String("uninitialized"))
+            return Outcome::failure(
+                1, QStringLiteral("Error: service '%1' is not initialized; initialize it first\n").arg(service));
+        if (processRuns) {
+            state.setServiceStatus(service, QStringLiteral("running"));
+            return Outcome::success(QStringLiteral("Service '%1' is already running\n").arg(service));
+        }
+        const int port = testbed::configuredCoreServicePort(publicTomlPath());
+        const testbed::CoreServiceStart started =
+            testbed::startCoreServiceProcess(port, stateFolder + QStringLiteral("/core_service.log"));
+        if (!started.pid)
+            return Outcome::failure(1, QStringLiteral("Error: service '%1' did not start on port %2: %3\n")
+                                           .arg(service)
+                                           .arg(port)
+                                           .arg(started.failure));
+        state.setCoreServicePid(started.pid);
+        state.setServiceStatus(service, QStringLiteral("running"));
+        return Outcome::success(QStringLiteral("Service '%1' started\n").arg(service));
+    });
+}
+
+Outcome serviceCommand(const Invocation &invocation, const QString &command, const QString &service,
+                       const QString &stateFolder)
 {
     if (!SimulatorState::isStackService(service))
         return unknownService(service);
+    const bool reinitialize = command == QLatin1String("--reinitialize") || command == QLatin1String("-r");
+    if (service == QLatin1String("tamso-core") && !reinitialize && testbed::coreServiceProcessEnabled())
+        return coreServiceCommand(invocation, command, stateFolder);
     return invocation.withState([&](SimulatorState &state) {
         const QString status = state.serviceStatus(service);
         if (command == QLatin1String("--status"))
@@ -143,7 +201,7 @@ Outcome modifyCommand(const Invocation &invocation, const Options &options)
     if (!SimulatorState::isStackService(name))
         return unknownService(name);
     const QString value = options.values.value(QStringLiteral("--value"));
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/conf/public.toml");
+    const QString path = publicTomlPath();
     // The lock also keeps two modify commands from losing each other's change.
     return invocation.withState([&](SimulatorState &) {
         if (const auto error = setPublicTomlField(path, name, field, value))
@@ -237,7 +295,7 @@ Outcome updateCommand(const Invocation &invocation, const Options &options)
     });
 }
 
-Outcome runCommand(const Invocation &invocation)
+Outcome runCommand(const Invocation &invocation, const QString &stateFolder)
 {
     const QStringList &args = invocation.args();
     const QString command = args.value(0);
@@ -247,7 +305,7 @@ Outcome runCommand(const Invocation &invocation)
     static const QStringList busCommands{QStringLiteral("--install-service"), QStringLiteral("--start-service"),
                                          QStringLiteral("--stop-service"), QStringLiteral("--uninstall-service")};
     if (serviceCommands.contains(command) && args.size() == 2)
-        return serviceCommand(invocation, command, args[1]);
+        return serviceCommand(invocation, command, args[1], stateFolder);
     if (busCommands.contains(command) && args.size() == 2)
         return busServiceCommand(invocation, command, args[1]);
     if (command == QLatin1String("--version") && args.size() == 1)
@@ -274,5 +332,5 @@ int main(int argc, char *argv[])
     const Invocation invocation(statePath, QStringLiteral("tamso_cli.exe"), app.arguments().mid(1));
     if (const auto faulted = invocation.applyFault())
         return Invocation::finish(*faulted);
-    return Invocation::finish(runCommand(invocation));
+    return Invocation::finish(runCommand(invocation, QFileInfo(statePath).absolutePath()));
 }

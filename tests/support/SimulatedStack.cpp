@@ -108,6 +108,11 @@ QString SimulatedStack::installedPackageVersion(const QString &package) const
     return state().installedVersion(package);
 }
 
+std::optional<qint64> SimulatedStack::coreServicePid() const
+{
+    return state().coreServicePid();
+}
+
 void SimulatedStack::addFault(const SimulatedFault &fault)
 {
     const auto lock = m_files.lock();

@@ -60,6 +60,10 @@ public:
     void setInstalledPackageVersion(const QString &package, const QString &version);
     QString installedPackageVersion(const QString &package) const;
 
+    // The core service simulator the tool runs for tamso-core when
+    // TAMSO_SIM_CORE_SERVICE is "1"; nothing when none was started.
+    std::optional<qint64> coreServicePid() const;
+
     void addFault(const SimulatedFault &fault);
     void clearFaults();
 

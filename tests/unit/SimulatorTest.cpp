@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 #include <toml++/toml.h>
 
@@ -270,6 +278,106 @@ TEST_F(SimulatorTest, HostileArgumentsAreRecordedUnchanged)
     EXPECT_EQ(stack.calls(), expected);
     stack.clearCalls();
     EXPECT_TRUE(stack.calls().isEmpty());
+}
+
+// True when a GraphQL query to 127.0.0.1:`port` gets an answer with data.
+bool graphqlAnswers(int port)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/graphql").arg(port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(5000);
+    QNetworkReply *reply = network.post(request, QByteArray(R"({"query": "{ __typename }"})"));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool answered = reply->error() == QNetworkReply::NoError && reply->readAll().contains("\"data\"");
+    reply->deleteLater();
+    return answered;
+}
+
+int freeLoopbackPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+// True while `pid` has not ended (an ended process not yet reaped has an
+// empty command line).
+bool processRuns(qint64 pid)
+{
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return commandLine.open(QIODevice::ReadOnly) && !commandLine.readAll().isEmpty();
+}
+
+// Ends the simulator the tool may have left running, whatever the test did.
+class CoreServiceCleanup
+{
+public:
+    explicit CoreServiceCleanup(const SimulatedStack &stack)
+        : m_stack(stack)
+    {}
+    ~CoreServiceCleanup()
+    {
+        if (const std::optional<qint64> pid = m_stack.coreServicePid(); pid && processRuns(*pid))
+            ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    }
+
+private:
+    const SimulatedStack &m_stack;
+};
+
+TEST_F(SimulatorTest, TamsoCoreRunsTheCoreServiceSimulatorOnlyWhenAskedTo)
+{
+    const int port = freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    stack.writePublicToml(QStringLiteral("[tamso_core]\nport = %1\n").arg(port));
+    stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("initialized"));
+    const CoreServiceCleanup cleanup(stack);
+
+    // By default the tool only changes the status word.
+    EXPECT_EQ(tool({"--start", "tamso-core"}).exitCode, 0);
+    EXPECT_EQ(stack.coreServicePid(), std::nullopt);
+    EXPECT_FALSE(graphqlAnswers(port));
+    EXPECT_EQ(tool({"--stop", "tamso-core"}).exitCode, 0);
+
+    test_support::ScopedEnvironment environment;
+    environment.set("TAMSO_SIM_CORE_SERVICE", QStringLiteral("1"));
+    const ProgramRun started = tool({"--start", "tamso-core"});
+    ASSERT_EQ(started.exitCode, 0) << started.standardError.toStdString();
+    EXPECT_TRUE(graphqlAnswers(port));
+    EXPECT_EQ(tool({"--status", "tamso-core"}).standardOutput, QStringLiteral("running\n"));
+    EXPECT_EQ(tool({"-s", "tamso-core"}).standardOutput, QStringLiteral("Service 'tamso-core' is already running\n"));
+
+    EXPECT_EQ(tool({"--stop", "tamso-core"}).exitCode, 0);
+    EXPECT_FALSE(graphqlAnswers(port));
+    EXPECT_EQ(tool({"--status", "tamso-core"}).standardOutput, QStringLiteral("stopped\n"));
+    EXPECT_EQ(stack.coreServicePid(), std::nullopt);
+
+    // The status follows the process: one that ended on its own is stopped.
+    ASSERT_EQ(tool({"-s", "tamso-core"}).exitCode, 0);
+    const std::optional<qint64> pid = stack.coreServicePid();
+    ASSERT_TRUE(pid.has_value());
+    ::kill(static_cast<pid_t>(*pid), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !processRuns(*pid); }, 5000));
+    EXPECT_EQ(tool({"--status", "tamso-core"}).standardOutput, QStringLiteral("stopped\n"));
+}
+
+TEST_F(SimulatorTest, TamsoCoreFailsToStartWhenItsPortIsTaken)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost));
+    stack.writePublicToml(QStringLiteral("[tamso_core]\nport = %1\n").arg(occupant.serverPort()));
+    stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("stopped"));
+    const CoreServiceCleanup cleanup(stack);
+    test_support::ScopedEnvironment environment;
+    environment.set("TAMSO_SIM_CORE_SERVICE", QStringLiteral("1"));
+
+    const ProgramRun started = tool({"--start", "tamso-core"});
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.standardError.contains(QLatin1String("EADDRINUSE"))) << started.standardError.toStdString();
+    EXPECT_EQ(stack.serviceStatus(QStringLiteral("tamso-core")), QStringLiteral("stopped"));
+    EXPECT_EQ(stack.coreServicePid(), std::nullopt);
 }
 
 TEST(SimulatedStackTest, RestoresTheEnvironment)

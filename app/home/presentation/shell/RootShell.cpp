@@ -53,6 +53,9 @@ RootShell::RootShell(Services services, QWidget *parent)
 
 RootShell::~RootShell()
 {
+    // Screens and widgets were handed the holders: they go first, so that
+    // none of them outlives what it was given (the holders are older children).
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     // The holders end with the shell; the lock goes with the program.
     m_context.tamsoCubit->close();
     m_context.connectivityCubit->close();

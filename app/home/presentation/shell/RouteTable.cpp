@@ -1,5 +1,6 @@
 #include "home/presentation/shell/RouteTable.h"
 
+#include "home/presentation/kepware/KepwareDevicesScreen.h"
 #include "home/presentation/login/LoginScreen.h"
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
@@ -41,5 +42,5 @@ void registerRoutes(Router &router, const ScreenContext *context)
 
     router.addRoute(QStringLiteral("/login"), [context](const QVariantMap &) { return new LoginScreen(*context); });
 
-    router.addRoute(QStringLiteral("/kepware"), placeholder(QStringLiteral("/kepware")));
+    router.addRoute(QStringLiteral("/kepware"), [context](const QVariantMap &) { return new KepwareDevicesScreen(*context); });
 }

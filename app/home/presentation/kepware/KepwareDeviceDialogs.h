@@ -1,0 +1,37 @@
+#pragma once
+
+#include "home/data/models/KepwareDevice.h"
+#include "home/presentation/shell/ScreenContext.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+class QWidget;
+
+// The device a filled-in "Add New Device" dialog asks for.
+struct NewKepwareDevice
+{
+    QString deviceId; // trimmed
+    int port = 0;     // any whole number: the core service judges the range
+};
+
+// What is wrong with the texts of the add dialog ("Please fill in all fields",
+// "Please enter a valid port number"), or the device they give.
+std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idText, const QString &portText);
+// The port of the edit dialog's text, or nothing unless it is a whole number
+// from 1 to 65535.
+std::optional<int> readKepwareDevicePort(const QString &portText);
+
+// "Add New Device": yields the device once the texts are valid, nothing when
+// cancelled. A problem is shown as a red notice and the dialog stays open.
+QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen);
+
+// "Edit device port" for `device`: yields the new port, nothing when cancelled.
+QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device);
+
+// "Delete device": true only when the operator presses "Delete".
+QCoro::Task<bool> confirmKepwareDeviceDeletion(QWidget *context, QString deviceId);
