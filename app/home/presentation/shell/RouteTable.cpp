@@ -2,6 +2,7 @@
 
 #include "home/presentation/home/HomeScreen.h"
 #include "home/presentation/installation_prepare/InstallationPrepareScreen.h"
+#include "home/presentation/login/LoginScreen.h"
 #include "home/presentation/setting/SettingScreen.h"
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
@@ -29,8 +30,6 @@ Router::ScreenFactory placeholder(const QString &route)
 
 void registerRoutes(Router &router, const ScreenContext *context)
 {
-    Q_UNUSED(context);
-
     router.addRoute(QStringLiteral("/loading"), [](const QVariantMap &) { return new LoadingScreen; });
 
     router.addRoute(QStringLiteral("/setting"), [context](const QVariantMap &) { return new SettingScreen(*context); });
@@ -44,7 +43,7 @@ void registerRoutes(Router &router, const ScreenContext *context)
 
     router.addRoute(QStringLiteral("/home"), [context](const QVariantMap &) { return new HomeScreen(*context); });
 
-    router.addRoute(QStringLiteral("/login"), placeholder(QStringLiteral("/login")));
+    router.addRoute(QStringLiteral("/login"), [context](const QVariantMap &) { return new LoginScreen(*context); });
 
     router.addRoute(QStringLiteral("/kepware"), placeholder(QStringLiteral("/kepware")));
 }
