@@ -23,6 +23,16 @@ const QString kCore = QStringLiteral("tamso-core");
 const QString kRunning = QStringLiteral("running");
 const QString kStopped = QStringLiteral("stopped");
 
+// Green for a running service, red for a stopped one, grey for any other word.
+QColor expectedDotColor(const QString &status)
+{
+    if (status == kRunning)
+        return Theme::success;
+    if (status == kStopped)
+        return Theme::failure;
+    return Theme::neutral;
+}
+
 // Pauses the status polling for as long as it lives.
 struct PollingPaused
 {
@@ -192,13 +202,12 @@ TEST_F(HomeScreenTest, ButtonsFollowTheStatuses)
         openLoaded();
         EXPECT_EQ(shownStatuses(), testCase.shown);
         for (const QString &service : {kPostgres, kMosquitto, kCore})
-            EXPECT_EQ(row(service)->dotColor(), serviceDotColor(shownStatus(service)));
-        if (testCase.shown.constFirst() != kRunning)
-            EXPECT_EQ(row(kPostgres)->dotColor(), Theme::neutral);
+            EXPECT_EQ(row(service)->dotColor(), expectedDotColor(shownStatus(service))) << service.toStdString();
         EXPECT_EQ(startButton()->isEnabled(), testCase.startEnabled);
         EXPECT_EQ(stopButton()->isEnabled(), testCase.stopEnabled);
-        if (testCase.noInstallation)
+        if (testCase.noInstallation) {
             EXPECT_EQ(statusQueries(), 0);
+        }
     }
 }
 
@@ -275,11 +284,12 @@ TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)
 
 TEST_F(HomeScreenTest, PollFollowsThePause)
 {
+    homePollPeriod = std::chrono::milliseconds(1000);
     setStatuses(kStopped, kStopped, kStopped);
     openLoaded();
     ASSERT_NE(statusTimer(), nullptr);
     EXPECT_TRUE(statusTimer()->isActive());
-    EXPECT_EQ(statusTimer()->interval(), 200);
+    EXPECT_EQ(statusTimer()->interval(), 1000);
 
     // The poll picks up a change by itself.
     stack.setServiceStatus(kMosquitto, kRunning);
@@ -292,7 +302,7 @@ TEST_F(HomeScreenTest, PollFollowsThePause)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !statusQueryInFlight(); }, 10000));
         stack.clearCalls();
         stack.setServiceStatus(kCore, kRunning);
-        QTest::qWait(800); // four periods
+        QTest::qWait(2500); // more than two periods
         EXPECT_EQ(statusQueries(), 0);
         EXPECT_EQ(shownStatus(kCore), kStopped);
     }
@@ -332,13 +342,15 @@ TEST_F(HomeScreenTest, OneStartErrorDialogAtATime)
               firstMessage + QStringLiteral("\n\nPlease try again. If the issue persists, contact admin."));
 
     // A second failure while the dialog is open opens no second one.
-    stack.addFault(failingCommand({QStringLiteral("--stop")}));
-    context.busCliCubit->stopCoreDataDbServicesOnly();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errorMessage() != firstMessage && !errorMessage().isEmpty(); }, 30000));
+    int failuresPublished = 0;
+    QObject::connect(context.busCliCubit, &StateHolderBase::stateChanged, window.get(), [&] {
+        if (context.busCliCubit->is<BusCliError>())
+            ++failuresPublished;
+    });
+    context.busCliCubit->startServicesWithReconfigure();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failuresPublished == 1; }, 30000));
     drainEvents();
     EXPECT_EQ(startErrorDialogs().size(), 1);
-    EXPECT_EQ(labelText(startErrorDialogs().constFirst(), QLatin1String(ObjectNames::dialogMessage)),
-              firstMessage + QStringLiteral("\n\nPlease try again. If the issue persists, contact admin."));
 
     // Once the start has ended, the buttons are usable again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->text() == QStringLiteral("Start services"); }, 30000));

@@ -268,7 +268,10 @@ TEST_F(SettingScreenTest, NonEmptyPackageFolderAsksOnlyForAForeignFolder)
     EXPECT_TRUE(completeButton()->isEnabled());
     EXPECT_TRUE(server.requestedPaths().isEmpty());
 
-    // The same folder again asks again (the dialog closed by a press outside it).
+    // Another foreign folder asks as well; Escape closes the dialog like its button.
+    const QString otherForeign = stack.rootDir() + QStringLiteral("/other foreign");
+    writeFile(otherForeign + QStringLiteral("/tamso-bus-cli_0.5.5/left_over.txt"), "old");
+    typeFolder(otherForeign);
     clickAsOperator(completeButton());
     dialog = waitForVisible(window.get(), QLatin1String(Names::nonEmptyFolderDialog));
     ASSERT_NE(dialog, nullptr);

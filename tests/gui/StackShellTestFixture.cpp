@@ -1,5 +1,5 @@
 #include "StackShellTestFixture.h"
-
+#include "home/data/bus_cli/ProcessRunner.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/home/HomeScreen.h"
 #include "home/presentation/installation_prepare/InstallationPrepareScreen.h"
@@ -8,6 +8,7 @@
 #include "home/presentation/widgets/NoticeBar.h"
 #include "home/presentation/widgets/OverlayDialog.h"
 #include "support/PlatformFakes.h"
+#include "support/TaskTestHelpers.h"
 
 namespace gui_test {
 
@@ -44,7 +45,15 @@ void StackShellTestFixture::TearDown()
     drainEvents();
     busCliCubit.reset();
     tamsoCoreCubit.reset();
-    drainEvents();
+    // Commands the closed screens asked for still end and log into this
+    // test's objects: wait for them behind one more command of our own.
+    stack.clearFaults();
+    for (int round = 0; round < 2; ++round) {
+        CommandLine lastCommand(stack.basedCmd() + QStringLiteral("/tamso_cli.exe"));
+        lastCommand.arg(QStringLiteral("--status")).arg(QStringLiteral("postgres"));
+        test_support::runTask(ProcessRunner::shell().run(lastCommand));
+        drainEvents();
+    }
 }
 
 void StackShellTestFixture::createShell()
@@ -55,6 +64,8 @@ void StackShellTestFixture::createShell()
     services.appDialog = &appDialog;
     services.fileChooser = &fileChooser;
     services.withTrayIcon = false;
+    // The screen under test is opened by the test, not by the boot routing.
+    services.startApplication = false;
     services.exitProgram = [](QWidget *) {};
     window = std::make_unique<QMainWindow>();
     shell = new RootShell(services);
@@ -84,10 +95,10 @@ void StackShellTestFixture::createShell()
                      [this](const QVariantMap &) { return new InstallationPrepareScreen(context); });
     router->addRoute(QStringLiteral("/home"), [this](const QVariantMap &) {
         // The poll period a test chooses; never the real 15 seconds.
-        return new HomeScreen(context, std::chrono::milliseconds(200));
+        return new HomeScreen(context, homePollPeriod);
     });
     // The next wizard steps stand in empty, so only the screen under test acts.
-    for (const QString route : {QStringLiteral("/service_ports"), QStringLiteral("/dns_port")}) {
+    for (const QString &route : {QStringLiteral("/service_ports"), QStringLiteral("/dns_port")}) {
         router->addRoute(route, [this](const QVariantMap &arguments) {
             routeArguments = arguments;
             return new QWidget;

@@ -62,6 +62,10 @@ protected:
     std::unique_ptr<BusCliCubit> busCliCubit;
     std::unique_ptr<TamsoCoreCubit> tamsoCoreCubit;
     ScreenContext context;
+    // The home dashboard's status poll period. Long by default: a status
+    // query of the simulated tool can take longer than a short period, and
+    // refreshes that overlap would pile up.
+    std::chrono::milliseconds homePollPeriod{60000};
     // The arguments "/service_ports" or "/dns_port" was last opened with.
     QVariantMap routeArguments;
 };
