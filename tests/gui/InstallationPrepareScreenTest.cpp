@@ -2,7 +2,6 @@
 #include "common/InstallationPathStorage.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/installation_prepare/InstallationPrepareObjectNames.h"
-#include "support/LocalReleaseServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,22 +24,9 @@ struct Shown
     bool spinnerShown = false;
 };
 
-class InstallationPrepareScreenTest : public StackShellTestFixture
+class InstallationPrepareScreenTest : public InstallationShellTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        StackShellTestFixture::SetUp();
-        ASSERT_TRUE(server.isRunning());
-        useReleaseMode(QString());
-        createShell();
-    }
-
-    void useReleaseMode(const QString &mode)
-    {
-        setSetting(QStringLiteral("releaseRepositoryBaseUrl"), server.baseUrl(mode));
-    }
-
     // The stored folder, as the root shell sets it before opening the screen.
     void useStoredFolder(const QString &folder)
     {
@@ -71,7 +57,6 @@ protected:
         });
     }
 
-    QString freshFolder() const { return stack.rootDir() + QStringLiteral("/fresh"); }
 
     void setBothServicesRunning()
     {
@@ -79,7 +64,6 @@ protected:
         stack.setServiceStatus(QStringLiteral("mosquitto"), QStringLiteral("running"));
     }
 
-    test_support::LocalReleaseServer server;
     QList<Shown> shown;
 };
 

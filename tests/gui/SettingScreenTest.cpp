@@ -5,7 +5,6 @@
 #include "home/presentation/setting/InstallationFolder.h"
 #include "home/presentation/setting/SettingObjectNames.h"
 #include "home/presentation/setting/SettingScreen.h"
-#include "support/LocalReleaseServer.h"
 #include "support/TaskTestHelpers.h"
 
 #include <QDir>
@@ -41,22 +40,9 @@ void writeFile(const QString &path, const QByteArray &content)
     file.write(content);
 }
 
-class SettingScreenTest : public StackShellTestFixture
+class SettingScreenTest : public InstallationShellTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        StackShellTestFixture::SetUp();
-        ASSERT_TRUE(server.isRunning());
-        useReleaseMode(QString());
-        createShell();
-    }
-
-    void useReleaseMode(const QString &mode)
-    {
-        setSetting(QStringLiteral("releaseRepositoryBaseUrl"), server.baseUrl(mode));
-    }
-
     // Opens "/setting" and waits until it is drawn.
     void openScreen()
     {
@@ -89,11 +75,9 @@ protected:
         });
     }
 
-    QString freshFolder() const { return stack.rootDir() + QStringLiteral("/fresh"); }
     std::optional<TamsoCliModel> storedCli() { return runTask(secureStorage.loadTamsoCli()).data(); }
     std::optional<TamsoCoreModel> storedCore() { return runTask(secureStorage.loadTamsoCore()).data(); }
 
-    test_support::LocalReleaseServer server;
     QList<ShownProgress> shown;
 };
 

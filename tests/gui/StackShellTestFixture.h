@@ -11,6 +11,7 @@
 #include "home/presentation/shell/ScreenContext.h"
 #include "platform/PlatformServices.h"
 #include "support/FakeNetworkLink.h"
+#include "support/LocalReleaseServer.h"
 #include "support/StackTestFixture.h"
 
 #include <QMainWindow>
@@ -68,6 +69,31 @@ protected:
     std::chrono::milliseconds homePollPeriod{60000};
     // The arguments "/service_ports" or "/dns_port" was last opened with.
     QVariantMap routeArguments;
+};
+
+// The same shell for the installation screens: the tool package comes from a
+// local release server, whose answer a test chooses.
+class InstallationShellTestFixture : public StackShellTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        StackShellTestFixture::SetUp();
+        ASSERT_TRUE(server.isRunning());
+        useReleaseMode(QString());
+        createShell();
+    }
+
+    // See LocalReleaseServer::baseUrl ("" serves the package, "slow", "not-found").
+    void useReleaseMode(const QString &mode)
+    {
+        setSetting(QStringLiteral("releaseRepositoryBaseUrl"), server.baseUrl(mode));
+    }
+
+    // A folder that does not exist yet.
+    QString freshFolder() const { return stack.rootDir() + QStringLiteral("/fresh"); }
+
+    test_support::LocalReleaseServer server;
 };
 
 } // namespace gui_test
