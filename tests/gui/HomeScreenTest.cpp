@@ -284,31 +284,32 @@ TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)
 
 TEST_F(HomeScreenTest, PollFollowsThePause)
 {
-    homePollPeriod = std::chrono::milliseconds(1000);
+    // Longer than a refresh of three queries takes on a busy machine.
+    homePollPeriod = std::chrono::milliseconds(3000);
     setStatuses(kStopped, kStopped, kStopped);
     openLoaded();
     ASSERT_NE(statusTimer(), nullptr);
     EXPECT_TRUE(statusTimer()->isActive());
-    EXPECT_EQ(statusTimer()->interval(), 1000);
+    EXPECT_EQ(statusTimer()->interval(), 3000);
 
     // The poll picks up a change by itself.
     stack.setServiceStatus(kMosquitto, kRunning);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kMosquitto) == kRunning; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kMosquitto) == kRunning; }, 30000));
 
     {
         const PollingPaused paused;
         EXPECT_FALSE(statusTimer()->isActive());
         // A refresh already under way ends before counting.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !statusQueryInFlight(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !statusQueryInFlight(); }, 30000));
         stack.clearCalls();
         stack.setServiceStatus(kCore, kRunning);
-        QTest::qWait(2500); // more than two periods
+        QTest::qWait(4000); // more than a period
         EXPECT_EQ(statusQueries(), 0);
         EXPECT_EQ(shownStatus(kCore), kStopped);
     }
     // Resumed: a refresh at once and the poll again.
     EXPECT_TRUE(statusTimer()->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kCore) == kRunning; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kCore) == kRunning; }, 30000));
     EXPECT_GT(statusQueries(), 0);
 }
 

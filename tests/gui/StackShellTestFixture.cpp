@@ -49,8 +49,7 @@ void StackShellTestFixture::TearDown()
     // test's objects: wait for them behind one more command of our own.
     stack.clearFaults();
     for (int round = 0; round < 2; ++round) {
-        CommandLine lastCommand(stack.basedCmd() + QStringLiteral("/tamso_cli.exe"));
-        lastCommand.arg(QStringLiteral("--status")).arg(QStringLiteral("postgres"));
+        const CommandLine lastCommand(QStringLiteral("true")); // a program that is always there
         test_support::runTask(ProcessRunner::shell().run(lastCommand));
         drainEvents();
     }
