@@ -2,6 +2,7 @@
 // and what it does with the application state holder's results.
 #include "GuiTestSupport.h"
 #include "common/ConnectivityService.h"
+#include "home/data/bus_cli/ProcessRunner.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/tamso/TamsoCubit.h"
 #include "home/presentation/ObjectNames.h"
@@ -51,6 +52,11 @@ protected:
     void TearDown() override
     {
         window.reset();
+        drainEvents();
+        // The screens' commands still running end before this test's objects go.
+        stack.clearFaults();
+        const CommandLine lastCommand(QStringLiteral("true")); // a program that is always there
+        runTask(ProcessRunner::shell().run(lastCommand));
         drainEvents();
     }
 
@@ -173,6 +179,9 @@ TEST_F(ShellFlowsTest, TheBusyOverlayCoversTheScreenWhileTheApplicationHolderWor
     storeInstallation();
     startShell();
     firstRoute();
+    // The installation progress screen readies the tool and moves on first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shell->router()->currentRoute() != QLatin1String("/installation_prepare"); }, 30000));
     // A stop that takes a while keeps the holder busy.
     stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("running"));
     SimulatedFault slow;

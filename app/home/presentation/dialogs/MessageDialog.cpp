@@ -49,6 +49,13 @@ QCoro::Task<int> showMessageDialog(QWidget *context, MessageDialogOptions option
         row->addWidget(button);
     }
     dialog->content()->addLayout(row);
+    // The card is placed at its preferred size, which does not count the
+    // lines of wrapped text: fix its width and make room for those lines.
+    dialog->ensurePolished();
+    const int width = qBound(dialog->minimumWidth(), dialog->sizeHint().width(), dialog->maximumWidth());
+    dialog->setFixedWidth(width);
+    if (dialog->hasHeightForWidth())
+        dialog->setMinimumHeight(dialog->heightForWidth(width));
 
     co_await OverlayDialog::exec(dialog);
     co_return chosen;

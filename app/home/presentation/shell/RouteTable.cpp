@@ -1,7 +1,10 @@
 #include "home/presentation/shell/RouteTable.h"
 
+#include "home/presentation/home/HomeScreen.h"
+#include "home/presentation/installation_prepare/InstallationPrepareScreen.h"
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 #include "home/presentation/login/LoginScreen.h"
+#include "home/presentation/setting/SettingScreen.h"
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
 
@@ -30,15 +33,16 @@ void registerRoutes(Router &router, const ScreenContext *context)
 {
     router.addRoute(QStringLiteral("/loading"), [](const QVariantMap &) { return new LoadingScreen; });
 
-    router.addRoute(QStringLiteral("/setting"), placeholder(QStringLiteral("/setting")));
+    router.addRoute(QStringLiteral("/setting"), [context](const QVariantMap &) { return new SettingScreen(*context); });
 
-    router.addRoute(QStringLiteral("/installation_prepare"), placeholder(QStringLiteral("/installation_prepare")));
+    router.addRoute(QStringLiteral("/installation_prepare"),
+                    [context](const QVariantMap &) { return new InstallationPrepareScreen(*context); });
 
     router.addRoute(QStringLiteral("/service_ports"), placeholder(QStringLiteral("/service_ports")));
 
     router.addRoute(QStringLiteral("/dns_port"), placeholder(QStringLiteral("/dns_port")));
 
-    router.addRoute(QStringLiteral("/home"), placeholder(QStringLiteral("/home")));
+    router.addRoute(QStringLiteral("/home"), [context](const QVariantMap &) { return new HomeScreen(*context); });
 
     router.addRoute(QStringLiteral("/login"), [context](const QVariantMap &) { return new LoginScreen(*context); });
 

@@ -1,0 +1,345 @@
+#include "home/presentation/home/HomeScreen.h"
+
+#include "home/data/bus_cli/StackConstants.h"
+#include "home/data/models/AppInfor.h"
+#include "home/logic/bus_cli/BusCliCubit.h"
+#include "home/logic/tamso_core/TamsoCoreCubit.h"
+#include "home/presentation/dialogs/MessageDialog.h"
+#include "home/presentation/home/HomeObjectNames.h"
+#include "home/presentation/home/ServiceStatusRow.h"
+#include "home/presentation/theme/Theme.h"
+#include "home/presentation/widgets/Spinner.h"
+#include "home/presentation/widgets/StillShown.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct ServiceRowSpec
+{
+    QString service;
+    QString label;
+};
+
+// The rows, in the order shown and queried.
+const QList<ServiceRowSpec> &serviceRows()
+{
+    static const QList<ServiceRowSpec> rows{{Stack::postgres, QStringLiteral("Database")},
+                                            {Stack::mosquitto, QStringLiteral("Data service")},
+                                            {Stack::tamsoCore, QStringLiteral("Core service")}};
+    return rows;
+}
+
+const QString kInitializingStatus = InstallingBusCli::initializingMessage;
+
+} // namespace
+
+HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPollPeriod, QWidget *parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_repo(m_context.bindings)
+{
+    setObjectName(QLatin1String(HomeObjectNames::screen));
+    setAttribute(Qt::WA_StyledBackground);
+    for (const ServiceRowSpec &row : serviceRows())
+        m_statuses.insert(row.service, Stack::unknownStatus);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 24, 40, 32);
+    layout->setSpacing(12);
+
+    auto *shortcuts = new QHBoxLayout;
+    shortcuts->addStretch();
+    auto *configureDns = new QPushButton(QStringLiteral("Configure DNS"), this);
+    configureDns->setObjectName(QLatin1String(HomeObjectNames::configureDnsButton));
+    configureDns->setAutoDefault(true);
+    auto *configurePorts = new QPushButton(QStringLiteral("Configure service ports"), this);
+    configurePorts->setObjectName(QLatin1String(HomeObjectNames::configurePortsButton));
+    configurePorts->setAutoDefault(true);
+    shortcuts->addWidget(configureDns);
+    shortcuts->addWidget(configurePorts);
+    layout->addLayout(shortcuts);
+
+    layout->addStretch();
+    auto *card = new QWidget(this);
+    card->setObjectName(QLatin1String(HomeObjectNames::statusCard));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setFixedWidth(420);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(28, 20, 28, 20);
+    m_loadingSpinner = new Spinner(36, Theme::appBar, 3.0, card);
+    m_loadingSpinner->setObjectName(QLatin1String(HomeObjectNames::loadingSpinner));
+    m_loadingSpinner->setAccessibleName(QStringLiteral("Loading service status"));
+    cardLayout->addWidget(m_loadingSpinner, 0, Qt::AlignCenter);
+    m_rowsPanel = new QWidget(card);
+    auto *rowsLayout = new QVBoxLayout(m_rowsPanel);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(4);
+    for (const ServiceRowSpec &spec : serviceRows()) {
+        auto *row = new ServiceStatusRow(spec.service, spec.label, m_rowsPanel);
+        rowsLayout->addWidget(row);
+        m_rows.insert(spec.service, row);
+    }
+    cardLayout->addWidget(m_rowsPanel);
+    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    m_startButton = new QPushButton(this);
+    m_startButton->setObjectName(QLatin1String(HomeObjectNames::startButton));
+    m_startButton->setProperty("tone", QStringLiteral("primary"));
+    m_startButton->setAutoDefault(true);
+    layout->addWidget(m_startButton);
+    m_stopButton = new QPushButton(this);
+    m_stopButton->setObjectName(QLatin1String(HomeObjectNames::stopButton));
+    m_stopButton->setAutoDefault(true);
+    layout->addWidget(m_stopButton);
+
+    setTabOrder(configureDns, configurePorts);
+    setTabOrder(configurePorts, m_startButton);
+    setTabOrder(m_startButton, m_stopButton);
+
+    connect(configureDns, &QPushButton::clicked, this, [this] { m_context.navigate(QStringLiteral("/dns_port")); });
+    connect(configurePorts, &QPushButton::clicked, this,
+            [this] { m_context.navigate(QStringLiteral("/service_ports")); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] { startServices(); });
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { confirmAndStopServices(); });
+
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
+    m_statusTimer->setInterval(statusPollPeriod);
+    connect(m_statusTimer, &QTimer::timeout, this, [this] { refreshStatuses(); });
+
+    render();
+    if (m_context.busCliCubit)
+        connect(m_context.busCliCubit, &StateHolderBase::stateChanged, this, &HomeScreen::onBusCliStateChanged);
+
+    const QPointer<HomeScreen> self(this);
+    m_pauseListener = addCliStatusPollingPauseListener([self] {
+        if (self)
+            self->onCliStatusPollingPauseChanged();
+    });
+    refreshStatuses();
+    startStatusTimer();
+}
+
+HomeScreen::~HomeScreen()
+{
+    removeCliStatusPollingPauseListener(m_pauseListener);
+}
+
+void HomeScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Enter starts the services, as the main button would; a focused button
+    // takes Enter itself.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_startButton->isEnabled()) {
+        startServices();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_focusGiven)
+        return;
+    m_focusGiven = true;
+    setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> HomeScreen::refreshStatuses()
+{
+    const QPointer<HomeScreen> self(this);
+    if (cliStatusPollingPauseCount() > 0)
+        co_return;
+    const AppInfor *appInfor = m_context.bindings.appInfor;
+    const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+    if (basedCmd.isEmpty()) {
+        m_loading = false;
+        setAllStatuses(Stack::uninitialized);
+        render();
+        co_return;
+    }
+
+    const BusCliRepo repo = m_repo;
+    QMap<QString, QString> answers;
+    bool failed = false;
+    try {
+        // One after the other, like every command of the tool.
+        for (const ServiceRowSpec &row : serviceRows()) {
+            const QString status = co_await repo.checkServiceStatus(row.service, basedCmd);
+            // A screen that is gone asks nothing more.
+            if (!isStillShown(self))
+                co_return;
+            answers.insert(row.service, status);
+        }
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!isStillShown(self))
+        co_return;
+    m_loading = false;
+    if (failed)
+        setAllStatuses(Stack::unknownStatus);
+    else
+        m_statuses = answers;
+    render();
+}
+
+void HomeScreen::startStatusTimer()
+{
+    m_statusTimer->start();
+}
+
+void HomeScreen::onCliStatusPollingPauseChanged()
+{
+    if (!isStillShown(QPointer<HomeScreen>(this)))
+        return;
+    if (cliStatusPollingPauseCount() < 1) {
+        startStatusTimer();
+        refreshStatuses();
+    } else {
+        m_statusTimer->stop();
+    }
+}
+
+QCoro::Task<> HomeScreen::startServices()
+{
+    const QPointer<HomeScreen> self(this);
+    BusCliCubit *busCli = m_context.busCliCubit;
+    if (!busCli || m_busy || allRunning())
+        co_return;
+    const int run = beginRun();
+    co_await busCli->startServicesWithReconfigure();
+    if (!isStillShown(self))
+        co_return;
+    co_await refreshStatuses();
+    if (!isStillShown(self))
+        co_return;
+    TamsoCoreCubit *core = m_context.tamsoCoreCubit;
+    if (core && !m_context.busCliCubit->is<BusCliError>()) {
+        co_await core->checkLoginStatus();
+        if (!isStillShown(self))
+            co_return;
+    }
+    endRun(run);
+}
+
+QCoro::Task<> HomeScreen::confirmAndStopServices()
+{
+    const QPointer<HomeScreen> self(this);
+    MessageDialogOptions options;
+    options.objectName = QLatin1String(HomeObjectNames::stopConfirmDialog);
+    options.title = QStringLiteral("Confirm stop");
+    options.text = QStringLiteral("This will stop Database, Data service, and Core service. Continue?");
+    options.buttons = {DialogButton{QStringLiteral("Cancel"), 0, QString(), false},
+                       DialogButton{QStringLiteral("Stop"), 1, QStringLiteral("failure"), true}};
+    QCoro::Task<int> asking = showMessageDialog(this, options);
+    const int answer = co_await std::move(asking);
+    if (!isStillShown(self))
+        co_return;
+    BusCliCubit *busCli = m_context.busCliCubit;
+    if (answer != 1 || !busCli || m_busy || !anyRunning())
+        co_return;
+    const int run = beginRun();
+    co_await busCli->stopCoreDataDbServicesOnly();
+    if (!isStillShown(self))
+        co_return;
+    co_await refreshStatuses();
+    if (!isStillShown(self))
+        co_return;
+    endRun(run);
+}
+
+QCoro::Task<> HomeScreen::showStartErrorDialog(QString message)
+{
+    const QPointer<HomeScreen> self(this);
+    if (m_errorDialogOpen || !isStillShown(self))
+        co_return;
+    m_errorDialogOpen = true;
+    MessageDialogOptions options;
+    options.objectName = QLatin1String(HomeObjectNames::startErrorDialog);
+    options.title = QStringLiteral("Start services failed");
+    options.text = message + QStringLiteral("\n\nPlease try again. If the issue persists, contact admin.");
+    options.buttons = {DialogButton{QStringLiteral("Close"), 0, QString(), false},
+                       DialogButton{QStringLiteral("Try again"), 1, QStringLiteral("primary"), true}};
+    QCoro::Task<int> asking = showMessageDialog(this, options);
+    const int answer = co_await std::move(asking);
+    if (!self)
+        co_return;
+    m_errorDialogOpen = false;
+    if (answer == 1 && isStillShown(self))
+        startServices();
+}
+
+void HomeScreen::onBusCliStateChanged()
+{
+    // A replaced screen lingers hidden for a moment; it no longer reacts.
+    if (isHidden())
+        return;
+    const BusCliState &state = m_context.busCliCubit->state();
+    if (const auto *installing = std::get_if<InstallingBusCli>(&state)) {
+        if (installing->message.compare(kInitializingStatus, Qt::CaseInsensitive) == 0) {
+            m_statuses.insert(Stack::postgres, kInitializingStatus);
+            render();
+        }
+    } else if (const auto *error = std::get_if<BusCliError>(&state)) {
+        m_busy = false;
+        render();
+        showStartErrorDialog(error->message);
+    }
+}
+
+int HomeScreen::beginRun()
+{
+    m_busy = true;
+    render();
+    return ++m_lastRun;
+}
+
+void HomeScreen::endRun(int run)
+{
+    if (run != m_lastRun)
+        return;
+    m_busy = false;
+    render();
+}
+
+void HomeScreen::setAllStatuses(const QString &status)
+{
+    for (auto it = m_statuses.begin(); it != m_statuses.end(); ++it)
+        it.value() = status;
+}
+
+bool HomeScreen::allRunning() const
+{
+    return std::all_of(m_statuses.cbegin(), m_statuses.cend(),
+                       [](const QString &status) { return status == Stack::running; });
+}
+
+bool HomeScreen::anyRunning() const
+{
+    return std::any_of(m_statuses.cbegin(), m_statuses.cend(),
+                       [](const QString &status) { return status == Stack::running; });
+}
+
+void HomeScreen::render()
+{
+    m_loadingSpinner->setVisible(m_loading);
+    m_rowsPanel->setVisible(!m_loading);
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        it.value()->setStatus(m_statuses.value(it.key()));
+    m_startButton->setText(m_busy ? QStringLiteral("Starting...") : QStringLiteral("Start services"));
+    m_startButton->setEnabled(!m_loading && !m_busy && !allRunning());
+    // One busy flag serves both buttons.
+    m_stopButton->setText(m_busy ? QStringLiteral("Stopping...") : QStringLiteral("Stop DB/Data/Core"));
+    m_stopButton->setEnabled(!m_loading && !m_busy && anyRunning());
+}

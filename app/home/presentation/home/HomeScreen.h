@@ -1,0 +1,70 @@
+#pragma once
+
+#include "home/data/bus_cli/BusCliRepo.h"
+#include "home/data/bus_cli/CliStatusPollingPause.h"
+#include "home/presentation/shell/ScreenContext.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QMap>
+#include <QWidget>
+
+#include <chrono>
+
+class QPushButton;
+class QTimer;
+class ServiceStatusRow;
+class Spinner;
+
+// Route "/home": the status of the three stack services, polled while status
+// polling is not paused, a button that starts them and one that stops them,
+// and shortcuts to the DNS and service port screens. Start failures are
+// reported in a dialog that offers a retry, one such dialog at a time.
+class HomeScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kStatusPollPeriod{15000};
+
+    explicit HomeScreen(ScreenContext context, std::chrono::milliseconds statusPollPeriod = kStatusPollPeriod,
+                        QWidget *parent = nullptr);
+    ~HomeScreen() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> refreshStatuses();
+    void startStatusTimer();
+    void onCliStatusPollingPauseChanged();
+    QCoro::Task<> startServices();
+    QCoro::Task<> confirmAndStopServices();
+    QCoro::Task<> showStartErrorDialog(QString message);
+    void onBusCliStateChanged();
+    // Starts a start or stop run; `endRun` clears the busy flag only for the
+    // latest one, so an earlier run that ends late cannot re-enable the buttons.
+    int beginRun();
+    void endRun(int run);
+    void setAllStatuses(const QString &status);
+    bool allRunning() const;
+    bool anyRunning() const;
+    void render();
+
+    ScreenContext m_context;
+    BusCliRepo m_repo;
+    QMap<QString, QString> m_statuses;
+    bool m_loading = true;
+    bool m_busy = false;
+    bool m_errorDialogOpen = false;
+    bool m_focusGiven = false;
+    int m_lastRun = 0;
+    QTimer *m_statusTimer = nullptr;
+    CliStatusPollingPauseListenerId m_pauseListener = 0;
+
+    QMap<QString, ServiceStatusRow *> m_rows;
+    QWidget *m_rowsPanel = nullptr;
+    Spinner *m_loadingSpinner = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+};

@@ -1,0 +1,388 @@
+#include "StackShellTestFixture.h"
+#include "home/data/bus_cli/CliStatusPollingPause.h"
+#include "home/presentation/ObjectNames.h"
+#include "home/presentation/home/HomeObjectNames.h"
+#include "home/presentation/home/ServiceStatusRow.h"
+#include "home/presentation/theme/Theme.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+using namespace gui_test;
+using test_support::failingCommand;
+using test_support::toolCall;
+
+namespace Names = HomeObjectNames;
+
+const QString kPostgres = QStringLiteral("postgres");
+const QString kMosquitto = QStringLiteral("mosquitto");
+const QString kCore = QStringLiteral("tamso-core");
+const QString kRunning = QStringLiteral("running");
+const QString kStopped = QStringLiteral("stopped");
+
+// Green for a running service, red for a stopped one, grey for any other word.
+QColor expectedDotColor(const QString &status)
+{
+    if (status == kRunning)
+        return Theme::success;
+    if (status == kStopped)
+        return Theme::failure;
+    return Theme::neutral;
+}
+
+// Pauses the status polling for as long as it lives.
+struct PollingPaused
+{
+    PollingPaused() { pauseCliStatusPolling(); }
+    ~PollingPaused() { resumeCliStatusPolling(); }
+};
+
+class HomeScreenTest : public StackShellTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        StackShellTestFixture::SetUp();
+        createShell();
+    }
+
+    void setStatuses(const QString &postgres, const QString &mosquitto, const QString &core)
+    {
+        stack.setServiceStatus(kPostgres, postgres);
+        stack.setServiceStatus(kMosquitto, mosquitto);
+        stack.setServiceStatus(kCore, core);
+    }
+
+    // Opens "/home" and waits for its first refresh to end.
+    void openLoaded()
+    {
+        navigate(QStringLiteral("/home"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 30000));
+    }
+    bool rowsShown() const
+    {
+        ServiceStatusRow *first = row(kPostgres);
+        return first && first->isVisible();
+    }
+    ServiceStatusRow *row(const QString &service) const
+    {
+        QWidget *screen = currentScreen();
+        return screen ? screen->findChild<ServiceStatusRow *>(QLatin1String(Names::serviceRowPrefix) + service)
+                      : nullptr;
+    }
+    QString shownStatus(const QString &service) const
+    {
+        return labelText(row(service), QLatin1String(Names::serviceStatus));
+    }
+    QStringList shownStatuses() const { return {shownStatus(kPostgres), shownStatus(kMosquitto), shownStatus(kCore)}; }
+    QPushButton *button(const char *name) const
+    {
+        return currentScreen()->findChild<QPushButton *>(QLatin1String(name));
+    }
+    QPushButton *startButton() const { return button(Names::startButton); }
+    QPushButton *stopButton() const { return button(Names::stopButton); }
+    QTimer *statusTimer() const { return currentScreen()->findChild<QTimer *>(QLatin1String(Names::statusTimer)); }
+    int statusQueries() const
+    {
+        return static_cast<int>(stack.callTexts().filter(QStringLiteral("tamso_cli.exe --status")).size());
+    }
+    // A status query has been asked and not yet answered (each logs a line
+    // when asked and one when answered).
+    bool statusQueryInFlight() const
+    {
+        const QStringList lines = logLines();
+        const auto asked = lines.filter(QStringLiteral("Checking status of ")).size();
+        const auto answered = lines.filter(QRegularExpression(QStringLiteral("^\\S+ status: "))).size();
+        return asked != answered;
+    }
+    // The start error dialogs open now.
+    QList<QWidget *> startErrorDialogs() const
+    {
+        QList<QWidget *> open;
+        for (QWidget *dialog : window->findChildren<QWidget *>(QLatin1String(Names::startErrorDialog))) {
+            if (dialog->isVisible())
+                open << dialog;
+        }
+        return open;
+    }
+    QString errorMessage() const
+    {
+        const auto *error = std::get_if<BusCliError>(&context.busCliCubit->state());
+        return error ? error->message : QString();
+    }
+};
+
+TEST_F(HomeScreenTest, RowsShowEachServiceWithItsDotAndTheShortcutsLeadOn)
+{
+    setStatuses(kRunning, kStopped, QStringLiteral("uninitialized"));
+    navigate(QStringLiteral("/home"));
+    // Until the first refresh ends only the spinner shows, and nothing can be pressed.
+    EXPECT_TRUE(waitForVisible(window.get(), QLatin1String(Names::loadingSpinner)));
+    EXPECT_FALSE(startButton()->isEnabled());
+    EXPECT_FALSE(stopButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 30000));
+    EXPECT_FALSE(findVisible(window.get(), QLatin1String(Names::loadingSpinner)));
+
+    struct Expected
+    {
+        QString service;
+        QString label;
+        QString status;
+        QColor dot;
+    };
+    const Expected rows[] = {{kPostgres, QStringLiteral("Database"), kRunning, Theme::success},
+                             {kMosquitto, QStringLiteral("Data service"), kStopped, Theme::failure},
+                             {kCore, QStringLiteral("Core service"), QStringLiteral("uninitialized"), Theme::neutral}};
+    for (const Expected &expected : rows) {
+        ServiceStatusRow *shown = row(expected.service);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(labelText(shown, QLatin1String(Names::serviceLabel)), expected.label);
+        EXPECT_EQ(shownStatus(expected.service), expected.status);
+        EXPECT_EQ(shown->dotColor(), expected.dot) << expected.service.toStdString();
+        EXPECT_EQ(shown->accessibleName(), expected.label + QStringLiteral(": ") + expected.status);
+    }
+    // The rows are in the order of the table, top to bottom.
+    EXPECT_LT(row(kPostgres)->y(), row(kMosquitto)->y());
+    EXPECT_LT(row(kMosquitto)->y(), row(kCore)->y());
+    EXPECT_EQ(startButton()->text(), QStringLiteral("Start services"));
+    EXPECT_EQ(stopButton()->text(), QStringLiteral("Stop DB/Data/Core"));
+    EXPECT_TRUE(startButton()->isEnabled());
+    EXPECT_TRUE(stopButton()->isEnabled());
+
+    clickAsOperator(button(Names::configurePortsButton));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/service_ports")));
+    EXPECT_TRUE(routeArguments.isEmpty());
+    openLoaded();
+    clickAsOperator(button(Names::configureDnsButton));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/dns_port")));
+}
+
+TEST_F(HomeScreenTest, ButtonsFollowTheStatuses)
+{
+    const struct
+    {
+        const char *name;
+        QStringList statuses;           // set in the simulator
+        bool failingQueries;            // every status query fails
+        bool noInstallation;            // the CLI record has no tool folder
+        QStringList shown;
+        bool startEnabled;
+        bool stopEnabled;
+    } cases[] = {
+        {"all running", {kRunning, kRunning, kRunning}, false, false, {kRunning, kRunning, kRunning}, false, true},
+        {"all stopped", {kStopped, kStopped, kStopped}, false, false, {kStopped, kStopped, kStopped}, true, false},
+        {"no installation",
+         {kRunning, kRunning, kRunning},
+         false,
+         true,
+         {"uninitialized", "uninitialized", "uninitialized"},
+         true,
+         false},
+        {"failing queries",
+         {kRunning, kRunning, kRunning},
+         true,
+         false,
+         {"unknown", "unknown", "unknown"},
+         true,
+         false},
+    };
+    const QString basedCmd = appInfor.cliInfor->basedCmd;
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        setStatuses(testCase.statuses[0], testCase.statuses[1], testCase.statuses[2]);
+        stack.clearFaults();
+        if (testCase.failingQueries)
+            stack.addFault(failingCommand({QStringLiteral("--status")}));
+        appInfor.cliInfor->basedCmd = testCase.noInstallation ? QString() : basedCmd;
+        stack.clearCalls();
+
+        openLoaded();
+        EXPECT_EQ(shownStatuses(), testCase.shown);
+        for (const QString &service : {kPostgres, kMosquitto, kCore})
+            EXPECT_EQ(row(service)->dotColor(), expectedDotColor(shownStatus(service))) << service.toStdString();
+        EXPECT_EQ(startButton()->isEnabled(), testCase.startEnabled);
+        EXPECT_EQ(stopButton()->isEnabled(), testCase.stopEnabled);
+        if (testCase.noInstallation) {
+            EXPECT_EQ(statusQueries(), 0);
+        }
+    }
+}
+
+TEST_F(HomeScreenTest, StartRunsTheStackThenChecksTheSignIn)
+{
+    storeFreePorts();
+    setStatuses(QStringLiteral("uninitialized"), kStopped, kStopped);
+    int coreStates = 0;
+    QObject::connect(context.tamsoCoreCubit, &StateHolderBase::stateChanged, window.get(), [&] { ++coreStates; });
+    openLoaded();
+    // The database's re-initialisation shows on its row while it runs.
+    QStringList postgresShown;
+    QObject::connect(context.busCliCubit, &StateHolderBase::stateChanged, window.get(),
+                     [&] { postgresShown << shownStatus(kPostgres); });
+
+    // Enter presses the main button.
+    currentScreen()->setFocus();
+    QTest::keyClick(currentScreen(), Qt::Key_Return);
+    EXPECT_EQ(startButton()->text(), QStringLiteral("Starting..."));
+    EXPECT_EQ(stopButton()->text(), QStringLiteral("Stopping..."));
+    EXPECT_FALSE(startButton()->isEnabled());
+    EXPECT_FALSE(stopButton()->isEnabled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopButton()->isEnabled(); }, 60000)) << errorMessage().toStdString();
+    EXPECT_TRUE(context.busCliCubit->is<EnableCliDone>());
+    EXPECT_EQ(shownStatuses(), (QStringList{kRunning, kRunning, kRunning}));
+    EXPECT_FALSE(startButton()->isEnabled());
+    EXPECT_EQ(startButton()->text(), QStringLiteral("Start services"));
+    EXPECT_TRUE(postgresShown.contains(QStringLiteral("initializing...")));
+    EXPECT_EQ(row(kPostgres)->dotColor(), Theme::success);
+    // The sign-in was checked (nothing stored: ShowLoading, then the initial state).
+    EXPECT_EQ(coreStates, 2);
+    EXPECT_TRUE(test_support::containsInOrder(
+        stack.callTexts(), {toolCall(QStringLiteral("-r postgres")), toolCall(QStringLiteral("-s postgres")),
+                            toolCall(QStringLiteral("-s mosquitto")), toolCall(QStringLiteral("-s tamso-core"))}));
+    EXPECT_EQ(startErrorDialogs().size(), 0);
+}
+
+TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)
+{
+    setStatuses(kRunning, kRunning, kRunning);
+    openLoaded();
+    EXPECT_FALSE(startButton()->isEnabled());
+
+    clickAsOperator(stopButton());
+    QWidget *dialog = waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogTitle)), QStringLiteral("Confirm stop"));
+    EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogMessage)),
+              QStringLiteral("This will stop Database, Data service, and Core service. Continue?"));
+    clickAsOperator(buttonWithText(dialog, QStringLiteral("Cancel")));
+    drainEvents();
+    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
+
+    // Dismissed by Escape: no as well.
+    clickAsOperator(stopButton());
+    dialog = waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
+
+    clickAsOperator(stopButton());
+    dialog = waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog));
+    ASSERT_NE(dialog, nullptr);
+    clickAsOperator(buttonWithText(dialog, QStringLiteral("Stop")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->isEnabled(); }, 30000));
+    EXPECT_EQ(shownStatuses(), (QStringList{kStopped, kStopped, kStopped}));
+    EXPECT_FALSE(stopButton()->isEnabled());
+    EXPECT_EQ(stack.callTexts().filter(QStringLiteral("--stop")),
+              (QStringList{toolCall(QStringLiteral("--stop tamso-core")), toolCall(QStringLiteral("--stop postgres")),
+                           toolCall(QStringLiteral("--stop mosquitto"))}));
+}
+
+TEST_F(HomeScreenTest, PollFollowsThePause)
+{
+    // Longer than a refresh of three queries takes on a busy machine.
+    homePollPeriod = std::chrono::milliseconds(3000);
+    setStatuses(kStopped, kStopped, kStopped);
+    openLoaded();
+    ASSERT_NE(statusTimer(), nullptr);
+    EXPECT_TRUE(statusTimer()->isActive());
+    EXPECT_EQ(statusTimer()->interval(), 3000);
+
+    // The poll picks up a change by itself.
+    stack.setServiceStatus(kMosquitto, kRunning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kMosquitto) == kRunning; }, 30000));
+
+    {
+        const PollingPaused paused;
+        EXPECT_FALSE(statusTimer()->isActive());
+        // A refresh already under way ends before counting.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !statusQueryInFlight(); }, 30000));
+        stack.clearCalls();
+        stack.setServiceStatus(kCore, kRunning);
+        QTest::qWait(4000); // more than a period
+        EXPECT_EQ(statusQueries(), 0);
+        EXPECT_EQ(shownStatus(kCore), kStopped);
+    }
+    // Resumed: a refresh at once and the poll again.
+    EXPECT_TRUE(statusTimer()->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kCore) == kRunning; }, 30000));
+    EXPECT_GT(statusQueries(), 0);
+}
+
+TEST_F(HomeScreenTest, OpenedWhilePausedItWaitsForTheResume)
+{
+    setStatuses(kRunning, kStopped, kStopped);
+    {
+        const PollingPaused paused;
+        navigate(QStringLiteral("/home"));
+        QTest::qWait(600);
+        EXPECT_TRUE(findVisible(window.get(), QLatin1String(Names::loadingSpinner)));
+        EXPECT_FALSE(rowsShown());
+        EXPECT_EQ(statusQueries(), 0);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 10000));
+    EXPECT_EQ(shownStatuses(), (QStringList{kRunning, kStopped, kStopped}));
+}
+
+TEST_F(HomeScreenTest, OneStartErrorDialogAtATime)
+{
+    setStatuses(kStopped, kStopped, kStopped);
+    stack.addFault(failingCommand({QStringLiteral("-s"), kPostgres}));
+    openLoaded();
+    clickAsOperator(startButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startErrorDialogs().size() == 1; }, 30000));
+    const QString firstMessage = errorMessage();
+    ASSERT_FALSE(firstMessage.isEmpty());
+    QWidget *dialog = startErrorDialogs().constFirst();
+    EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogTitle)), QStringLiteral("Start services failed"));
+    EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogMessage)),
+              firstMessage + QStringLiteral("\n\nPlease try again. If the issue persists, contact admin."));
+
+    // A second failure while the dialog is open opens no second one.
+    int failuresPublished = 0;
+    QObject::connect(context.busCliCubit, &StateHolderBase::stateChanged, window.get(), [&] {
+        if (context.busCliCubit->is<BusCliError>())
+            ++failuresPublished;
+    });
+    context.busCliCubit->startServicesWithReconfigure();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failuresPublished == 1; }, 30000));
+    drainEvents();
+    EXPECT_EQ(startErrorDialogs().size(), 1);
+
+    // Once the start has ended, the buttons are usable again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->text() == QStringLiteral("Start services"); }, 30000));
+
+    // "Try again" closes it and starts again, which fails again: one new dialog.
+    stack.clearCalls();
+    clickAsOperator(buttonWithText(startErrorDialogs().constFirst(), QStringLiteral("Try again")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack.callTexts().contains(toolCall(QStringLiteral("-s postgres"))); },
+                                30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startErrorDialogs().size() == 1; }, 30000));
+    clickAsOperator(buttonWithText(startErrorDialogs().constFirst(), QStringLiteral("Close")));
+    drainEvents();
+    EXPECT_TRUE(startErrorDialogs().isEmpty());
+}
+
+TEST_F(HomeScreenTest, ClosedWhileStartingItShowsNothingAfterwards)
+{
+    setStatuses(kStopped, kStopped, kStopped);
+    openLoaded();
+    SimulatedFault slowFailingStart = failingCommand({QStringLiteral("-s"), kPostgres});
+    slowFailingStart.delayMs = 1000;
+    stack.addFault(slowFailingStart);
+    clickAsOperator(startButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack.callTexts().contains(toolCall(QStringLiteral("-s postgres"))); },
+                                30000));
+    navigate(QStringLiteral("/loading"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context.busCliCubit->is<BusCliError>(); }, 30000));
+    drainEvents();
+    EXPECT_EQ(currentRoute(), QStringLiteral("/loading"));
+    EXPECT_TRUE(startErrorDialogs().isEmpty());
+}
+
+} // namespace
