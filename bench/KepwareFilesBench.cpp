@@ -1,6 +1,9 @@
-// Kepware project files and device spreadsheets at plant scale: a project
-// for 10,000 devices generated and synchronised back, and a 100,000-row
-// device sheet read.
+// Kepware project files and device spreadsheets at plant scale: projects for
+// 1,000 and 10,000 devices generated and synchronised back, and a
+// 100,000-row device sheet read.
+//
+//   kepware_files_bench [benchmark flags]
+//   kepware_files_bench --write-device-sheet PATH   (the sheet, for other readers)
 #include "home/data/kepware/KepwarePortSync.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
@@ -17,18 +20,18 @@
 #include <xlsxwriter.h>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
-constexpr int projectDevices = 10000;
 constexpr int sheetRows = 100000;
 
-// 500 channels of 20 devices: T000.01 ... T499.20.
-QList<KepwareDevice> plantDevices()
+// Channels of 20 devices: T000.01 ... T000.20, T001.01 ...
+QList<KepwareDevice> plantDevices(int count)
 {
     QList<KepwareDevice> devices;
-    devices.reserve(projectDevices);
-    for (int i = 0; i < projectDevices; ++i) {
+    devices.reserve(count);
+    for (int i = 0; i < count; ++i) {
         const int position = i % 20 + 1;
         devices.append(
             KepwareDevice{QStringLiteral("T%1.%2").arg(i / 20, 3, 10, QChar(u'0')).arg(position, 2, 10, QChar(u'0')),
@@ -62,8 +65,9 @@ QByteArray deviceSheet(int rows)
 
 void generateProject(benchmark::State &state)
 {
+    const int projectDevices = static_cast<int>(state.range(0));
     const QString templateText = readKepwareTemplateText();
-    const QList<KepwareDevice> devices = plantDevices();
+    const QList<KepwareDevice> devices = plantDevices(projectDevices);
     qsizetype bytes = 0;
     for (auto _ : state) {
         KepwareExportResult result = generateKepwareProject(templateText, devices);
@@ -75,11 +79,12 @@ void generateProject(benchmark::State &state)
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
     state.SetItemsProcessed(state.iterations() * projectDevices);
 }
-BENCHMARK(generateProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(generateProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void syncProjectPorts(benchmark::State &state)
 {
-    QList<KepwareDevice> devices = plantDevices();
+    const int projectDevices = static_cast<int>(state.range(0));
+    QList<KepwareDevice> devices = plantDevices(projectDevices);
     const QByteArray file = kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), devices).json);
     for (int i = 0; i < devices.size(); i += 2)
         devices[i].port += 1; // half the ports move
@@ -94,7 +99,7 @@ void syncProjectPorts(benchmark::State &state)
     state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
     state.SetItemsProcessed(state.iterations() * projectDevices);
 }
-BENCHMARK(syncProjectPorts)->Unit(benchmark::kMillisecond);
+BENCHMARK(syncProjectPorts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void readDeviceSheetRows(benchmark::State &state)
 {
@@ -113,4 +118,18 @@ BENCHMARK(readDeviceSheetRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == "--write-device-sheet") {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(deviceSheet(sheetRows)) < 0 || !file.flush())
+            return 1;
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
