@@ -17,9 +17,15 @@
 
 namespace {
 
-template <typename T> bool stored(QCoro::Task<T> task)
+template <typename T> QCoro::Task<bool> succeeded(QCoro::Task<ResState<T>> task)
 {
-    return QCoro::waitFor(std::move(task)).isSuccess();
+    const ResState<T> state = co_await std::move(task);
+    co_return state.isSuccess();
+}
+
+template <typename T> bool stored(QCoro::Task<ResState<T>> task)
+{
+    return QCoro::waitFor(succeeded(std::move(task)));
 }
 
 } // namespace

@@ -73,42 +73,43 @@ const Records records = plantRecords();
 const QString token(600, u't');
 constexpr int entriesPerRound = 9; // five records, two tokens, phone number and password
 
-template <typename T> void require(const ResState<T> &state)
+template <typename T> QCoro::Task<bool> succeeded(QCoro::Task<ResState<T>> task)
 {
-    if (!state.isSuccess())
-        throw std::runtime_error("a store operation failed");
+    const ResState<T> state = co_await std::move(task);
+    co_return state.isSuccess();
 }
 
 // The store operations complete without suspending; their tasks are done on return.
-template <typename T> T finished(QCoro::Task<T> task)
+template <typename T> void require(QCoro::Task<ResState<T>> task)
 {
-    return QCoro::waitFor(std::move(task));
+    if (!QCoro::waitFor(succeeded(std::move(task))))
+        throw std::runtime_error("a store operation failed");
 }
 
 void saveEverything(SecureStorage &storage)
 {
-    require(finished(storage.saveTamsoCore(records.core)));
-    require(finished(storage.saveTamsoCli(records.cli)));
-    require(finished(storage.saveCurrentUser(records.user)));
-    require(finished(storage.saveAppPortConfig(records.ports)));
-    require(finished(storage.saveDnsPortConfig(records.dns)));
-    require(finished(storage.saveAccessToken(token)));
-    require(finished(storage.saveRefreshToken(token)));
-    require(finished(storage.writeData(QLatin1String(SecureStorage::kPhoneNumber), QStringLiteral("0900000000"))));
-    require(finished(storage.writeData(QLatin1String(SecureStorage::kPassword), QStringLiteral("bench-password"))));
+    require(storage.saveTamsoCore(records.core));
+    require(storage.saveTamsoCli(records.cli));
+    require(storage.saveCurrentUser(records.user));
+    require(storage.saveAppPortConfig(records.ports));
+    require(storage.saveDnsPortConfig(records.dns));
+    require(storage.saveAccessToken(token));
+    require(storage.saveRefreshToken(token));
+    require(storage.writeData(QLatin1String(SecureStorage::kPhoneNumber), QStringLiteral("0900000000")));
+    require(storage.writeData(QLatin1String(SecureStorage::kPassword), QStringLiteral("bench-password")));
 }
 
 void loadEverything(SecureStorage &storage)
 {
-    require(finished(storage.loadTamsoCore()));
-    require(finished(storage.loadTamsoCli()));
-    require(finished(storage.loadCurrentUser()));
-    require(finished(storage.loadAppPortConfig()));
-    require(finished(storage.loadDnsPortConfig()));
-    require(finished(storage.getAccessToken()));
-    require(finished(storage.getRefreshToken()));
-    require(finished(storage.loadData(QLatin1String(SecureStorage::kPhoneNumber))));
-    require(finished(storage.loadData(QLatin1String(SecureStorage::kPassword))));
+    require(storage.loadTamsoCore());
+    require(storage.loadTamsoCli());
+    require(storage.loadCurrentUser());
+    require(storage.loadAppPortConfig());
+    require(storage.loadDnsPortConfig());
+    require(storage.getAccessToken());
+    require(storage.getRefreshToken());
+    require(storage.loadData(QLatin1String(SecureStorage::kPhoneNumber)));
+    require(storage.loadData(QLatin1String(SecureStorage::kPassword)));
 }
 
 std::string storeFolderIn(const QTemporaryDir &dir)
