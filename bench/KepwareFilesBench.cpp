@@ -1,6 +1,6 @@
 // Kepware project files and device spreadsheets at plant scale: projects for
 // 1,000 and 10,000 devices generated and synchronised back, and a
-// 100,000-row device sheet read.
+// 100,000-row device sheet read. Parsing alone shows the floor under the sync.
 //
 //   kepware_files_bench [benchmark flags]
 //   kepware_files_bench --write-device-sheet PATH   (the sheet, for other readers)
@@ -100,6 +100,20 @@ void syncProjectPorts(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * projectDevices);
 }
 BENCHMARK(syncProjectPorts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The floor under the sync: parsing the project file alone.
+void parseProject(benchmark::State &state)
+{
+    const int projectDevices = static_cast<int>(state.range(0));
+    const QByteArray file =
+        kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), plantDevices(projectDevices)).json);
+    for (auto _ : state) {
+        const nlohmann::ordered_json tree = decodeKepwareProjectBytes(file);
+        benchmark::DoNotOptimize(tree.size());
+    }
+    state.SetItemsProcessed(state.iterations() * projectDevices);
+}
+BENCHMARK(parseProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void readDeviceSheetRows(benchmark::State &state)
 {

@@ -5,7 +5,8 @@ against.
 
     kepware_reference.py --template FILE --devices N [--repeat R] [--copy json|deepcopy]
 
-prints one JSON object with the best and median seconds of each operation:
+prints one JSON object with the best and median seconds of each operation
+(and the best CPU seconds):
 generate (template text -> project bytes) and sync (project bytes -> synced
 project bytes, half of the ports moved), over R repetitions.
 """
@@ -206,13 +207,21 @@ def plant_devices(count):
 
 
 def timed(function, repeat):
+    """Wall-clock and CPU seconds of each repetition."""
     times = []
+    cpu_times = []
     result = None
     for _ in range(repeat):
-        start = time.perf_counter()
+        start, cpu_start = time.perf_counter(), time.process_time()
         result = function()
         times.append(time.perf_counter() - start)
-    return result, times
+        cpu_times.append(time.process_time() - cpu_start)
+    return result, (times, cpu_times)
+
+
+def summary(times):
+    wall, cpu = times
+    return {"min": min(wall), "median": statistics.median(wall), "cpu_min": min(cpu)}
 
 
 def main():
@@ -247,8 +256,8 @@ def main():
         "written": written,
         "updated": updated,
         "file_bytes": len(project),
-        "generate_s": {"min": min(generate_times), "median": statistics.median(generate_times)},
-        "sync_s": {"min": min(sync_times), "median": statistics.median(sync_times)},
+        "generate_s": summary(generate_times),
+        "sync_s": summary(sync_times),
     }))
 
 

@@ -4,7 +4,8 @@ way a Python user would read a device sheet: every row as a tuple of values.
 
     openpyxl_read.py FILE [--repeat R]
 
-prints one JSON object with the row count and the best and median seconds.
+prints one JSON object with the row count, the best and median seconds and
+the best CPU seconds.
 """
 
 import argparse
@@ -30,12 +31,15 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     arguments = parser.parse_args()
     times = []
+    cpu_times = []
     rows = []
     for _ in range(arguments.repeat):
-        start = time.perf_counter()
+        start, cpu_start = time.perf_counter(), time.process_time()
         rows = read_rows(arguments.file)
         times.append(time.perf_counter() - start)
-    print(json.dumps({"rows": len(rows), "read_s": {"min": min(times), "median": statistics.median(times)}}))
+        cpu_times.append(time.process_time() - cpu_start)
+    print(json.dumps({"rows": len(rows), "read_s": {"min": min(times), "median": statistics.median(times),
+                                                    "cpu_min": min(cpu_times)}}))
 
 
 if __name__ == "__main__":
