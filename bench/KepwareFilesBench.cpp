@@ -1,6 +1,7 @@
 // Kepware project files and device spreadsheets at plant scale: projects for
 // 1,000 and 10,000 devices generated and synchronised back, and a
-// 100,000-row device sheet read. Parsing alone shows the floor under the sync.
+// 100,000-row device sheet read. Parsing the project alone and tokenizing
+// the sheet alone show the floors under the sync and the reader.
 //
 //   kepware_files_bench [benchmark flags]
 //   kepware_files_bench --write-device-sheet PATH   (the sheet, for other readers)
@@ -10,7 +11,10 @@
 #include "home/data/kepware/KepwareProjectParsing.h"
 #include "home/data/kepware/KepwareTemplateAsset.h"
 #include "home/data/spreadsheet/DeviceSheet.h"
+#include "home/data/spreadsheet/XlsxWorkbookParts.h"
 #include "home/data/spreadsheet/XlsxWorkbookReader.h"
+#include "home/data/spreadsheet/XlsxXmlPart.h"
+#include "home/data/spreadsheet/XlsxZipArchive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +73,9 @@ void generateProject(benchmark::State &state)
     const QString templateText = readKepwareTemplateText();
     const QList<KepwareDevice> devices = plantDevices(projectDevices);
     qsizetype bytes = 0;
+    // One untimed round first: at 10,000 devices a single timed round would
+    // otherwise also pay for the heap's first growth.
+    benchmark::DoNotOptimize(kepwareJsonToBytes(generateKepwareProject(templateText, devices).json).size());
     for (auto _ : state) {
         KepwareExportResult result = generateKepwareProject(templateText, devices);
         const QByteArray file = kepwareJsonToBytes(std::move(result.json));
@@ -89,6 +96,7 @@ void syncProjectPorts(benchmark::State &state)
     for (int i = 0; i < devices.size(); i += 2)
         devices[i].port += 1; // half the ports move
     int updated = 0;
+    benchmark::DoNotOptimize(syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices).updated); // untimed
     for (auto _ : state) {
         KepwarePortSyncResult result = syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices);
         const QByteArray written = kepwareJsonToBytes(std::move(result.json));
@@ -107,6 +115,7 @@ void parseProject(benchmark::State &state)
     const int projectDevices = static_cast<int>(state.range(0));
     const QByteArray file =
         kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), plantDevices(projectDevices)).json);
+    benchmark::DoNotOptimize(decodeKepwareProjectBytes(file).size()); // untimed
     for (auto _ : state) {
         const nlohmann::ordered_json tree = decodeKepwareProjectBytes(file);
         benchmark::DoNotOptimize(tree.size());
@@ -129,6 +138,28 @@ void readDeviceSheetRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * sheetRows);
 }
 BENCHMARK(readDeviceSheetRows)->Unit(benchmark::kMillisecond);
+
+// The floor under the reader: Qt's XML reader going through the shared
+// strings and the sheet, unzipped on the way, without looking at a token.
+void tokenizeDeviceSheet(benchmark::State &state)
+{
+    const QByteArray bytes = deviceSheet(sheetRows);
+    qsizetype tokens = 0;
+    for (auto _ : state) {
+        const XlsxZipArchive archive(bytes);
+        const XlsxWorkbookParts parts = locateXlsxWorkbookParts(archive);
+        tokens = 0;
+        for (const QString &name : {parts.sharedStrings, parts.firstSheet->part}) {
+            XlsxXmlPart part(archive, name);
+            while (part.readNext() != QXmlStreamReader::EndDocument)
+                ++tokens;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.SetItemsProcessed(state.iterations() * sheetRows);
+}
+BENCHMARK(tokenizeDeviceSheet)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

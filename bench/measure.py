@@ -307,10 +307,12 @@ def measure_spreadsheet(settings, root, build):
         sheet = os.path.join(folder, "devices.xlsx")
         executable = os.path.join(build, "bin", "kepware_files_bench")
         subprocess.run([executable, "--write-device-sheet", sheet], check=True)
-        ours = google_benchmark(executable, settings, "readDeviceSheetRows")["readDeviceSheetRows"]
+        ours_all = google_benchmark(executable, settings, "readDeviceSheetRows|tokenizeDeviceSheet")
+        ours = ours_all["readDeviceSheetRows"]
         reference = python_json([os.path.join(root, "bench", "openpyxl_read.py"), sheet,
                                  "--repeat", str(settings.python_repeat)])
         return {"ours": seconds_of(ours, "cpu_time"), "openpyxl": reference["read_s"]["cpu_min"],
+                "tokenize": seconds_of(ours_all["tokenizeDeviceSheet"], "cpu_time"),
                 "rows": int(ours["rows"]), "openpyxl_rows": reference["rows"]}
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -414,6 +416,8 @@ def fill_table(table, figures):
         table.section("5. Spreadsheet: %d rows vs openpyxl (read-only), CPU time" % sheet["rows"])
         table.row("read the sheet", ms(sheet["ours"]), ms(sheet["openpyxl"]), speedup, ">= 10 x faster",
                   speedup >= 10)
+        table.row("reader's floor: QXmlStreamReader alone", ms(sheet["tokenize"]), ms(sheet["openpyxl"]),
+                  sheet["openpyxl"] / sheet["tokenize"], "share of read: %.0f %%" % (100 * sheet["tokenize"] / sheet["ours"]))
     if "store" in figures:
         store = figures["store"]
         table.section("6. Secure store: every record and text (9 entries) vs the bare file work")
