@@ -74,12 +74,6 @@ def proc_status(pid, key):
     raise KeyError(key)
 
 
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime
-
-
 def context_switches(pid):
     """Voluntary and involuntary switches of every thread: each one a wake-up."""
     total = 0
@@ -189,14 +183,26 @@ def xdotool(profile, *arguments):
     return result.stdout.split()
 
 
+def cpu_ns(pid):
+    """CPU time of every thread in nanoseconds: finer than the 10 ms clock ticks of /proc/PID/stat."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                total += int(schedstat.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
+
+
 def idle_sample(pid, seconds):
-    ticks, children, switches = cpu_ticks(pid), children_ticks(pid), context_switches(pid)
+    ns, children, switches = cpu_ns(pid), children_ticks(pid), context_switches(pid)
     time.sleep(seconds)
-    ticks = cpu_ticks(pid) - ticks
+    ns = cpu_ns(pid) - ns
     children = children_ticks(pid) - children
     switches = context_switches(pid) - switches
     return {
-        "cpu_percent": 100.0 * ticks / CLOCK_TICKS / seconds,
+        "cpu_percent": 100.0 * ns / 1e9 / seconds,
         "children_cpu_percent": 100.0 * children / CLOCK_TICKS / seconds,
         "wakeups_per_s": switches / seconds,
     }
