@@ -14,6 +14,8 @@ packages=(
   python3 ccache
   # A virtual display for screenshots and the end-to-end test.
   xvfb xauth x11-utils xdotool imagemagick
+  # The end-to-end journey: the accessibility bus, its Python client and a notification area.
+  dbus dbus-bin at-spi2-core python3-pyatspi trayer
   # The Windows layer: cross-built with mingw-w64, tested under Wine.
   g++-mingw-w64-x86-64 wine wine64 googletest
   # The core service simulator: Node's HTTP server with the reference GraphQL implementation.

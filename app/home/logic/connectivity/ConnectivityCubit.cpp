@@ -26,8 +26,12 @@ QCoro::Task<> ConnectivityCubit::checkConnectivity()
     ConnectivityService *service = m_service; // program-wide
     publish(ConnectivityChecking{});
     const bool connected = co_await service->hasInternetConnection();
-    if (!self)
-        co_return;
+    if (self)
+        publishAnswer(connected);
+}
+
+void ConnectivityCubit::publishAnswer(bool connected)
+{
     if (connected)
         publish(ConnectivityConnected{});
     else
@@ -44,12 +48,8 @@ QCoro::Task<> ConnectivityCubit::onLinkChanged(NetworkLink::Kind kind)
     const QPointer<ConnectivityCubit> self(this);
     ConnectivityService *service = m_service;
     const bool connected = co_await service->hasInternetConnection();
-    if (!self)
-        co_return;
-    if (connected)
-        publish(ConnectivityConnected{});
-    else
-        publish(ConnectivityDisconnected{});
+    if (self)
+        publishAnswer(connected);
 }
 
 void ConnectivityCubit::close()

@@ -26,6 +26,7 @@ public:
 
 private:
     QCoro::Task<> onLinkChanged(NetworkLink::Kind kind);
+    void publishAnswer(bool connected);
 
     ConnectivityService *m_service;
     QMetaObject::Connection m_subscription;

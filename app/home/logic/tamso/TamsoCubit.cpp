@@ -189,7 +189,7 @@ QCoro::Task<> TamsoCubit::logout()
     QString failure;
     bool failed = false;
     try {
-        co_await resetRecordsToDefaults();
+        co_await resetRecordsToDefaults(bindings, repo);
     } catch (const std::exception &error) {
         failed = true;
         failure = exceptionText(error);
@@ -202,10 +202,8 @@ QCoro::Task<> TamsoCubit::logout()
         publish(LogoutSuccess{});
 }
 
-QCoro::Task<> TamsoCubit::resetRecordsToDefaults()
+QCoro::Task<> TamsoCubit::resetRecordsToDefaults(AppBindings bindings, BusCliRepo repo)
 {
-    const AppBindings bindings = m_bindings;
-    const BusCliRepo repo = m_repo;
     if (!bindings.secureStorage || !bindings.appInfor)
         throw TextFailure(QStringLiteral("the record store is not available"));
     co_await bindings.secureStorage->delAllData();
@@ -241,7 +239,7 @@ QCoro::Task<> TamsoCubit::uninstallTamsoCli(BusCliCubit *busCliCubit)
             QCoro::Task<> dialog = options.showErrorDialog(message, title, cli.installationDir);
             co_await std::move(dialog);
         }
-        co_await resetRecordsToDefaults();
+        co_await resetRecordsToDefaults(bindings, repo);
         if (installer)
             installer->publishUninstallCliDone();
     } catch (const std::exception &) {
@@ -328,6 +326,8 @@ QCoro::Task<> TamsoCubit::checkUpdate()
             const QString storedCore = appInfor->coreInfor ? appInfor->coreInfor->version : QString();
             coreUpdate = isOlder(normalized(storedCore), targetCore);
         } else {
+            if (!self)
+                co_return;
             const DispatcherOutcome dispatcher = co_await runDispatcherAndProbes(commandPath, currentTool, appVersion);
             if (dispatcher.handedOver)
                 co_return;
@@ -355,6 +355,8 @@ QCoro::Task<> TamsoCubit::checkUpdate()
                 currentTool = afterUpgrade ? normalized(*afterUpgrade)
                                            : (appInfor->cliInfor ? appInfor->cliInfor->version : QString());
                 if (!isOlder(normalized(currentTool), targetTool) && !dispatcherRan) {
+                    if (!self)
+                        co_return;
                     const DispatcherOutcome dispatcher =
                         co_await runDispatcherAndProbes(commandPath, currentTool, appVersion);
                     if (dispatcher.handedOver)

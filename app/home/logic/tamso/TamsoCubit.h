@@ -56,7 +56,8 @@ public:
     static inline const QString kTargetCoreVersion = QStringLiteral("1.1.1");
 
 private:
-    // What the dispatcher step of the update check found.
+    // What the dispatcher step of the update check found. Called only while
+    // the holder exists (it reads the holder at entry).
     struct DispatcherOutcome
     {
         bool handedOver = false; // the program is ending: nothing more may run
@@ -67,7 +68,7 @@ private:
                                                           QString appVersion);
     // Clears the store, then puts the default user, CLI and core records into
     // AppInfor and stores them, in this order.
-    QCoro::Task<> resetRecordsToDefaults();
+    static QCoro::Task<> resetRecordsToDefaults(AppBindings bindings, BusCliRepo repo);
 
     AppBindings m_bindings;
     Options m_options;

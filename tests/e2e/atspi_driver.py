@@ -1,0 +1,182 @@
+"""Drives a running Qt program from outside, the way a screen reader sees it.
+
+Controls are found by role and accessible name only. Every lookup polls: the
+accessibility tree fills in after a window is shown, and a screen's content
+arrives after its state holder answers.
+"""
+
+import subprocess
+import time
+
+import pyatspi
+
+
+class JourneyFailure(Exception):
+    """A step of the journey did not see what an operator should see."""
+
+
+def _walk(node, depth=0, limit=60):
+    """Every descendant of node, depth first; dead or vanished nodes are skipped."""
+    if node is None or depth > limit:
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for index in range(count):
+        try:
+            child = node.getChildAtIndex(index)
+        except Exception:
+            continue
+        yield from _walk(child, depth + 1, limit)
+
+
+def _showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def _name(node):
+    try:
+        return node.name or ""
+    except Exception:
+        return ""
+
+
+def _role(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return ""
+
+
+def text_of(node):
+    """The text an operator reads on a control: its text content, else its name."""
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return _name(node)
+
+
+def poll(what, probe, timeout=20.0, interval=0.2):
+    """probe() until it returns something truthy; a JourneyFailure naming `what` otherwise."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            found = probe()
+            if found:
+                return found
+        except Exception as error:  # the tree changes under our feet
+            last_error = error
+        time.sleep(interval)
+    detail = f" (last error: {last_error})" if last_error else ""
+    raise JourneyFailure(f"Timed out waiting for {what}{detail}")
+
+
+class Application:
+    """One running program on the accessibility bus."""
+
+    def __init__(self, name, timeout=60.0):
+        self.name = name
+        self.node = poll(f"the application '{name}' on the accessibility bus",
+                         self._find_application, timeout)
+
+    def _find_application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and _name(app) == self.name:
+                return app
+        return None
+
+    def nodes(self, role=None, name=None, showing=True):
+        found = []
+        for node in _walk(self.node):
+            if role is not None and _role(node) != role:
+                continue
+            if name is not None and _name(node) != name:
+                continue
+            if showing and not _showing(node):
+                continue
+            found.append(node)
+        return found
+
+    def find(self, role, name, timeout=20.0):
+        """The one showing control with this role and accessible name."""
+        return poll(f"{role} '{name}'", lambda: next(iter(self.nodes(role, name)), None), timeout)
+
+    def absent(self, role, name, timeout=20.0):
+        poll(f"{role} '{name}' to go away", lambda: not self.nodes(role, name), timeout)
+
+    def wait_for_text(self, text, timeout=20.0, role=None):
+        """A showing control whose text or name contains text."""
+        def probe():
+            for node in _walk(self.node):
+                if role is not None and _role(node) != role:
+                    continue
+                if _showing(node) and text in text_of(node):
+                    return node
+            return None
+        return poll(f"the text '{text}'", probe, timeout)
+
+    def texts(self):
+        return [text_of(node) for node in _walk(self.node) if _showing(node)]
+
+    def press(self, role, name, timeout=20.0):
+        """Presses a button (or any control with a press action) by its accessible name."""
+        node = self.find(role, name, timeout)
+        poll(f"{role} '{name}' to be enabled",
+             lambda: node.getState().contains(pyatspi.STATE_ENABLED), timeout)
+        action = node.queryAction()
+        for index in range(action.nActions):
+            if action.getName(index) in ("Press", "press", "click", "Toggle"):
+                action.doAction(index)
+                return node
+        action.doAction(0)
+        return node
+
+    def set_text(self, name, value, timeout=20.0):
+        """Types value into the text field with this accessible name, as the keyboard would."""
+        node = self.find("text", name, timeout)
+        node.queryComponent().grabFocus()
+        poll(f"focus on '{name}'",
+             lambda: node.getState().contains(pyatspi.STATE_FOCUSED), timeout)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True)
+        if value:
+            subprocess.run(["xdotool", "type", "--delay", "5", value], check=True)
+        poll(f"'{name}' to read '{value}'", lambda: text_of(node) == value, timeout)
+        return node
+
+    def dump(self):
+        """The showing tree, one line per node, for a failure report."""
+        lines = []
+        for node in _walk(self.node):
+            if _showing(node):
+                lines.append(f"{_role(node)} | {_name(node)!r} | {text_of(node)[:80]!r}")
+        return "\n".join(lines)
+
+
+def window_id(title, timeout=30.0):
+    def probe():
+        result = subprocess.run(["xdotool", "search", "--name", f"^{title}$"],
+                                capture_output=True, text=True)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+    return poll(f"the window '{title}'", probe, timeout)
+
+
+def focus_window(window):
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False,
+                   capture_output=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False,
+                   capture_output=True)
+
+
+def screenshot(window, path):
+    subprocess.run(["import", "-window", window, str(path)], check=True,
+                   capture_output=True)

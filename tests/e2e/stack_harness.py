@@ -1,0 +1,127 @@
+"""The world the end-to-end journey runs in: a fresh home folder, the bundled
+simulators, the local release server, a notification area, and the program
+itself, started and killed like an operator's session."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+
+class StackHarness:
+    def __init__(self, build_dir, output_dir):
+        self.build_dir = Path(build_dir).resolve()
+        self.output_dir = Path(output_dir).resolve()
+        self.output_dir.mkdir(parents=True, exist_ok=True)
+        self.home = Path(tempfile.mkdtemp(prefix="tamso-journey-"))
+        self.state_dir = self.home / ".local/share/TamsoDozi/simulator"
+        self.state_dir.mkdir(parents=True)
+        self.program = None
+        self.program_log = None
+        self.run_count = 0
+        self._release_server = None
+        self._trayer = None
+        self.env = self._environment()
+
+    def _environment(self):
+        env = dict(os.environ)
+        env.update({
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_DATA_HOME": str(self.home / ".local/share"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "PATH": f"{self.build_dir / 'testbed'}:{env.get('PATH', '')}",
+            "TAMSO_SIM_STATE": str(self.state_dir / "simulator_state.json"),
+            "TAMSO_SIM_CORE_SERVICE": "1",
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            # Sanitizer builds: a leak report at the kill is not the journey's business.
+            "ASAN_OPTIONS": "detect_leaks=0",
+        })
+        return env
+
+    # ---- the release server and the settings that point at it
+
+    def start_release_server(self):
+        port_file = self.home / "release-port"
+        with open(port_file, "w") as out:
+            self._release_server = subprocess.Popen(
+                [str(self.build_dir / "testbed/tamso_release_server"), "--port", "0"],
+                stdout=out, stderr=subprocess.DEVNULL, env=self.env)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and not port_file.read_text().strip():
+            time.sleep(0.1)
+        port = port_file.read_text().split()[0]
+        settings = self.home / "settings.ini"
+        settings.write_text(f"releaseRepositoryBaseUrl=http://127.0.0.1:{port}\n")
+        self.env["TAMSO_SETTINGS_INI"] = str(settings)
+        return port
+
+    # ---- the notification area
+
+    def start_tray(self):
+        self._trayer = subprocess.Popen(
+            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+             "--width", "120", "--height", "32", "--expand", "false"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
+        time.sleep(1.0)
+
+    # ---- the program
+
+    def start_program(self):
+        self.run_count += 1
+        self.program_log = self.output_dir / f"program-run{self.run_count}.log"
+        log = open(self.program_log, "w")
+        self.program = subprocess.Popen(
+            [str(self.build_dir / "bin/tamso_dozi")], stdout=log, stderr=subprocess.STDOUT,
+            env=self.env, start_new_session=True)
+        return self.program
+
+    def kill_program(self):
+        """SIGKILL, as a crash or a power cut would end it; the simulators it started go too."""
+        if self.program is None:
+            return
+        try:
+            os.killpg(self.program.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.program.wait(timeout=20)
+        self.program = None
+
+    def program_output(self):
+        return self.program_log.read_text(errors="replace") if self.program_log else ""
+
+    # ---- what the journey inspects
+
+    def simulator_state(self):
+        path = self.state_dir / "simulator_state.json"
+        return json.loads(path.read_text()) if path.exists() else {}
+
+    def simulator_calls(self):
+        path = self.state_dir / "calls.jsonl"
+        if not path.exists():
+            return []
+        return [json.loads(line) for line in path.read_text().splitlines() if line.strip()]
+
+    def documents(self):
+        return self.home / "Documents"
+
+    def close(self, keep_home=False):
+        self.kill_program()
+        for process in (self._trayer, self._release_server):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait(timeout=10)
+        # The core service simulator runs on like a real service: end it by its pid.
+        pid = self.simulator_state().get("coreServicePid")
+        if pid:
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except (ProcessLookupError, ValueError):
+                pass
+        if not keep_home:
+            shutil.rmtree(self.home, ignore_errors=True)
