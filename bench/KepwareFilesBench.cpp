@@ -1,13 +1,20 @@
-// Kepware project files and device spreadsheets at plant scale: a project
-// for 10,000 devices generated and synchronised back, and a 100,000-row
-// device sheet read.
+// Kepware project files and device spreadsheets at plant scale: projects for
+// 1,000 and 10,000 devices generated and synchronised back, and a
+// 100,000-row device sheet read. Parsing the project alone and tokenizing
+// the sheet alone show the floors under the sync and the reader.
+//
+//   kepware_files_bench [benchmark flags]
+//   kepware_files_bench --write-device-sheet PATH   (the sheet, for other readers)
 #include "home/data/kepware/KepwarePortSync.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
 #include "home/data/kepware/KepwareProjectParsing.h"
 #include "home/data/kepware/KepwareTemplateAsset.h"
 #include "home/data/spreadsheet/DeviceSheet.h"
+#include "home/data/spreadsheet/XlsxWorkbookParts.h"
 #include "home/data/spreadsheet/XlsxWorkbookReader.h"
+#include "home/data/spreadsheet/XlsxXmlPart.h"
+#include "home/data/spreadsheet/XlsxZipArchive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,18 +24,18 @@
 #include <xlsxwriter.h>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
-constexpr int projectDevices = 10000;
 constexpr int sheetRows = 100000;
 
-// 500 channels of 20 devices: T000.01 ... T499.20.
-QList<KepwareDevice> plantDevices()
+// Channels of 20 devices: T000.01 ... T000.20, T001.01 ...
+QList<KepwareDevice> plantDevices(int count)
 {
     QList<KepwareDevice> devices;
-    devices.reserve(projectDevices);
-    for (int i = 0; i < projectDevices; ++i) {
+    devices.reserve(count);
+    for (int i = 0; i < count; ++i) {
         const int position = i % 20 + 1;
         devices.append(
             KepwareDevice{QStringLiteral("T%1.%2").arg(i / 20, 3, 10, QChar(u'0')).arg(position, 2, 10, QChar(u'0')),
@@ -62,9 +69,13 @@ QByteArray deviceSheet(int rows)
 
 void generateProject(benchmark::State &state)
 {
+    const int projectDevices = static_cast<int>(state.range(0));
     const QString templateText = readKepwareTemplateText();
-    const QList<KepwareDevice> devices = plantDevices();
+    const QList<KepwareDevice> devices = plantDevices(projectDevices);
     qsizetype bytes = 0;
+    // One untimed round first: at 10,000 devices a single timed round would
+    // otherwise also pay for the heap's first growth.
+    benchmark::DoNotOptimize(kepwareJsonToBytes(generateKepwareProject(templateText, devices).json).size());
     for (auto _ : state) {
         KepwareExportResult result = generateKepwareProject(templateText, devices);
         const QByteArray file = kepwareJsonToBytes(std::move(result.json));
@@ -75,15 +86,17 @@ void generateProject(benchmark::State &state)
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
     state.SetItemsProcessed(state.iterations() * projectDevices);
 }
-BENCHMARK(generateProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(generateProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void syncProjectPorts(benchmark::State &state)
 {
-    QList<KepwareDevice> devices = plantDevices();
+    const int projectDevices = static_cast<int>(state.range(0));
+    QList<KepwareDevice> devices = plantDevices(projectDevices);
     const QByteArray file = kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), devices).json);
     for (int i = 0; i < devices.size(); i += 2)
         devices[i].port += 1; // half the ports move
     int updated = 0;
+    benchmark::DoNotOptimize(syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices).updated); // untimed
     for (auto _ : state) {
         KepwarePortSyncResult result = syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices);
         const QByteArray written = kepwareJsonToBytes(std::move(result.json));
@@ -94,7 +107,22 @@ void syncProjectPorts(benchmark::State &state)
     state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
     state.SetItemsProcessed(state.iterations() * projectDevices);
 }
-BENCHMARK(syncProjectPorts)->Unit(benchmark::kMillisecond);
+BENCHMARK(syncProjectPorts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The floor under the sync: parsing the project file alone.
+void parseProject(benchmark::State &state)
+{
+    const int projectDevices = static_cast<int>(state.range(0));
+    const QByteArray file =
+        kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), plantDevices(projectDevices)).json);
+    benchmark::DoNotOptimize(decodeKepwareProjectBytes(file).size()); // untimed
+    for (auto _ : state) {
+        const nlohmann::ordered_json tree = decodeKepwareProjectBytes(file);
+        benchmark::DoNotOptimize(tree.size());
+    }
+    state.SetItemsProcessed(state.iterations() * projectDevices);
+}
+BENCHMARK(parseProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void readDeviceSheetRows(benchmark::State &state)
 {
@@ -111,6 +139,42 @@ void readDeviceSheetRows(benchmark::State &state)
 }
 BENCHMARK(readDeviceSheetRows)->Unit(benchmark::kMillisecond);
 
+// The floor under the reader: Qt's XML reader going through the shared
+// strings and the sheet, unzipped on the way, without looking at a token.
+void tokenizeDeviceSheet(benchmark::State &state)
+{
+    const QByteArray bytes = deviceSheet(sheetRows);
+    qsizetype tokens = 0;
+    for (auto _ : state) {
+        const XlsxZipArchive archive(bytes);
+        const XlsxWorkbookParts parts = locateXlsxWorkbookParts(archive);
+        tokens = 0;
+        for (const QString &name : {parts.sharedStrings, parts.firstSheet->part}) {
+            XlsxXmlPart part(archive, name);
+            while (part.readNext() != QXmlStreamReader::EndDocument)
+                ++tokens;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.SetItemsProcessed(state.iterations() * sheetRows);
+}
+BENCHMARK(tokenizeDeviceSheet)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == "--write-device-sheet") {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(deviceSheet(sheetRows)) < 0 || !file.flush())
+            return 1;
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

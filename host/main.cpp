@@ -1,3 +1,4 @@
+#include "FirstFrameReport.h"
 #include "module_entry.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     new TitleBarThemeFollower(*window);
 #endif
     const QPointer<QMainWindow> survivor(window);
+    reportFirstFrameWhenAsked(window);
 
     start(window);
     const int exitCode = application.exec();

@@ -20,6 +20,8 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64 googletest
   # The core service simulator: Node's HTTP server with the reference GraphQL implementation.
   nodejs node-graphql
+  # Benchmarks: the spreadsheet reference reader and the profiler.
+  python3-openpyxl valgrind
 )
 
 missing=()

@@ -231,6 +231,8 @@ TEST(XlsxReaderTest, CellReferencesAndNumberTexts)
     const std::vector<std::pair<const char *, const char *>> numbers{
         {"40000", "40000"}, {"40000.0", "40000"}, {"4E4", "40000"},   {"40000.5", "40000.5"}, {"-0", "0"},
         {"0.1", "0.1"},     {"1E+20", "1e+20"},   {"12abc", "12abc"}, {"1.5E-7", "1.5e-07"},
+        {"0", "0"},         {"007", "7"},         {" 42", "42"},      {"999999999999999", "999999999999999"},
+        {"1000000000000000", "1e+15"},
     };
     for (const auto &[stored, shown] : numbers)
         EXPECT_EQ(xlsxNumberText(QString::fromLatin1(stored)), QString::fromLatin1(shown)) << stored;

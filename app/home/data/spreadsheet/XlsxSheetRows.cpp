@@ -197,6 +197,12 @@ std::optional<int> xlsxColumnOfReference(QStringView reference)
 
 QString xlsxNumberText(QStringView stored)
 {
+    // Most cells (ports, counts) hold plain whole numbers already in their
+    // shortest form: shown as stored, without a round trip through a double.
+    const bool plainDigits = !stored.isEmpty() && stored.size() < 16 && (stored.size() == 1 || stored[0] != u'0') &&
+                             std::all_of(stored.begin(), stored.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (plainDigits)
+        return stored.toString();
     bool ok = false;
     const double number = stored.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(number))

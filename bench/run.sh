@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds TamsoDozi in release mode, runs every benchmark beside its floor or
+# reference in one run and prints one table of figures and ratios.
+#
+#   bench/run.sh [--quick]
+#
+# --quick runs fewer and shorter rounds (under two minutes once built).
+# The release build goes to build-release/ (or $TAMSO_BENCH_BUILD_DIR); the
+# program's start-up and idle cost are measured under a virtual display.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${TAMSO_BENCH_BUILD_DIR:-$root/build-release}"
+quick=()
+for argument in "$@"; do
+  case "$argument" in
+    --quick) quick=(--quick) ;;
+    *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSO_BUILD_BENCH=ON \
+  -DTAMSO_SANITIZE=OFF >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" --target tamso_dozi testbed_programs bare_window \
+  home_profile_setup runner_overhead_bench kepware_files_bench secure_store_bench
+
+# The release server the program asks for tool packages, on a free loopback port.
+port_file="$(mktemp)"
+"$build_dir/testbed/tamso_release_server" --port 0 --mode slow >"$port_file" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
+for _ in $(seq 100); do
+  [ -s "$port_file" ] && break
+  sleep 0.1
+done
+port="$(head -n 1 "$port_file")"
+[ -n "$port" ] || { echo "The release server did not start." >&2; exit 1; }
+
+xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/python3 "$root/bench/measure.py" --root "$root" \
+  --build "$build_dir" --release-url "http://127.0.0.1:$port" --figures "$build_dir/bench-figures.json" "${quick[@]}"
