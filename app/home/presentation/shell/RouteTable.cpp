@@ -1,5 +1,7 @@
 #include "home/presentation/shell/RouteTable.h"
 
+#include "home/presentation/dns_port/DnsPortScreen.h"
+#include "home/presentation/service_ports/ServicePortsScreen.h"
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
 
@@ -34,9 +36,11 @@ void registerRoutes(Router &router, const ScreenContext *context)
 
     router.addRoute(QStringLiteral("/installation_prepare"), placeholder(QStringLiteral("/installation_prepare")));
 
-    router.addRoute(QStringLiteral("/service_ports"), placeholder(QStringLiteral("/service_ports")));
+    router.addRoute(QStringLiteral("/service_ports"),
+                    [context](const QVariantMap &arguments) { return new ServicePortsScreen(*context, arguments); });
 
-    router.addRoute(QStringLiteral("/dns_port"), placeholder(QStringLiteral("/dns_port")));
+    router.addRoute(QStringLiteral("/dns_port"),
+                    [context](const QVariantMap &) { return new DnsPortScreen(*context); });
 
     router.addRoute(QStringLiteral("/home"), placeholder(QStringLiteral("/home")));
 
