@@ -12,6 +12,8 @@ packages=(
   libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 ccache
+  # A virtual display for screenshots and the end-to-end test.
+  xvfb xauth x11-utils xdotool imagemagick
   # The Windows layer: cross-built with mingw-w64, tested under Wine.
   g++-mingw-w64-x86-64 wine wine64 googletest
   # The core service simulator: Node's HTTP server with the reference GraphQL implementation.

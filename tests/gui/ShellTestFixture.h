@@ -24,7 +24,8 @@ namespace gui_test {
 
 // A root shell in a main window over in-memory program objects: a store in
 // memory, an empty log, settings from an empty INI file, an internet check
-// that always answers "connected" without any lookup.
+// that always answers "connected" without any lookup. The application holder
+// is not started, so the content stays where the test navigates.
 class ShellTestFixture : public ::testing::Test
 {
 protected:
@@ -48,6 +49,7 @@ protected:
         services.appDialog = &appDialog;
         services.fileChooser = &fileChooser;
         services.withTrayIcon = false;
+        services.startApplication = false;
         services.exitProgram = [this](QWidget *) { ++exitRequests; };
         window = std::make_unique<QMainWindow>();
         shell = new RootShell(services);

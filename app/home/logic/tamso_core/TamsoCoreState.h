@@ -1,6 +1,7 @@
 #pragma once
 
 #include "home/data/models/KepwareDevice.h"
+#include "home/logic/ShowLoading.h"
 
 #include <QList>
 #include <QString>
@@ -15,12 +16,6 @@ struct TamsoCoreInitial
 {
     QString toString() const { return QStringLiteral("TamsoCoreInitial()"); }
     friend bool operator==(const TamsoCoreInitial &, const TamsoCoreInitial &) = default;
-};
-
-struct ShowLoading
-{
-    QString toString() const { return QStringLiteral("ShowLoading()"); }
-    friend bool operator==(const ShowLoading &, const ShowLoading &) = default;
 };
 
 struct LoginTamsoCoreSuccess

@@ -1,11 +1,17 @@
 #include "home/presentation/shell/RootShell.h"
 
 #include "common/AppLog.h"
+#include "common/AppSettings.h"
 #include "common/Console.h"
 #include "common/SingleInstanceManager.h"
+#include "home/logic/boot/BootRouting.h"
+#include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/connectivity/ConnectivityCubit.h"
 #include "home/logic/dns_connection/DnsConnectionCubit.h"
+#include "home/logic/tamso/TamsoCubit.h"
+#include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/ObjectNames.h"
+#include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/shell/AppBar.h"
 #include "home/presentation/shell/BusyOverlay.h"
@@ -14,6 +20,7 @@
 #include "home/presentation/shell/Router.h"
 #include "home/presentation/shell/SideMenu.h"
 #include "home/presentation/shell/TrayController.h"
+#include "home/presentation/shell/UninstallDialog.h"
 #include "home/presentation/theme/Theme.h"
 #include "home/presentation/widgets/ConnectivityIndicator.h"
 #include "home/presentation/widgets/LogWidget.h"
@@ -47,16 +54,32 @@ RootShell::RootShell(Services services, QWidget *parent)
 RootShell::~RootShell()
 {
     // The holders end with the shell; the lock goes with the program.
-    if (m_context.connectivityCubit)
-        m_context.connectivityCubit->close();
-    if (m_context.dnsConnectionCubit)
-        m_context.dnsConnectionCubit->close();
+    m_context.tamsoCubit->close();
+    m_context.connectivityCubit->close();
+    m_context.dnsConnectionCubit->close();
+    SingleInstanceManager::instance().cleanup();
 }
 
 void RootShell::buildHolders()
 {
+    TamsoCubit::Options options;
+    options.uninstallPause = m_services.uninstallPause;
+    options.handOverPause = m_services.handOverPause;
+    // The uninstall's "could not delete" dialog, over whatever screen shows.
+    const QPointer<RootShell> self(this);
+    const AppDialog *appDialog = m_services.appDialog;
+    options.showErrorDialog = [self, appDialog](QString message, QString title, QString path) -> QCoro::Task<> {
+        if (!self || !appDialog)
+            co_return;
+        co_await appDialog->showErrorDialog(self, message, title, path);
+    };
+    m_context.tamsoCubit = new TamsoCubit(m_services.bindings, options, this);
+    m_context.busCliCubit = new BusCliCubit(m_services.bindings, nativePathStyle(), this);
     m_context.connectivityCubit = new ConnectivityCubit(m_services.connectivity, this);
+    m_context.tamsoCoreCubit = new TamsoCoreCubit(m_services.bindings, this);
     m_context.dnsConnectionCubit = new DnsConnectionCubit(DnsConnectionRepo(m_services.bindings), this);
+    connect(m_context.tamsoCubit, &StateHolderBase::stateChanged, this, &RootShell::onTamsoStateChanged);
+    connect(m_context.busCliCubit, &StateHolderBase::stateChanged, this, &RootShell::onBusCliStateChanged);
 }
 
 void RootShell::buildLayout()
@@ -89,7 +112,6 @@ void RootShell::buildLayout()
     m_content->addWidget(spinnerPage);
     auto *router = new Router(m_content);
     m_content->addWidget(router);
-    m_content->setCurrentWidget(router);
     bodyLayout->addWidget(m_content, 1);
 
     m_busyOverlay = new BusyOverlay(m_content);
@@ -110,11 +132,113 @@ void RootShell::connectMenu()
         m_sideMenu->closeMenu();
         m_context.navigate(QStringLiteral("/kepware"));
     });
+    connect(m_sideMenu->uninstallAction(), &QAction::triggered, this, [this] {
+        m_sideMenu->closeMenu();
+        openUninstallDialog();
+    });
     // The menu stays open beneath the log panel.
     connect(m_sideMenu->seeLogsAction(), &QAction::triggered, this, [this] {
         if (m_context.bindings.appLog)
             LogWidget::show(this, *m_context.bindings.appLog);
     });
+    connect(m_sideMenu->checkUpdateAction(), &QAction::triggered, this, [this] {
+        m_sideMenu->closeMenu();
+        m_context.tamsoCubit->checkUpdate();
+    });
+    connect(m_sideMenu->logoutAction(), &QAction::triggered, this, [this] {
+        m_context.tamsoCubit->logout();
+        m_sideMenu->closeMenu();
+    });
+}
+
+void RootShell::showContentSpinner(bool shown)
+{
+    m_content->setCurrentIndex(shown ? 0 : 1);
+}
+
+void RootShell::onTamsoStateChanged()
+{
+    const TamsoState &state = m_context.tamsoCubit->state();
+    showContentSpinner(std::holds_alternative<TamsoInitial>(state));
+    m_busyOverlay->setBusy(std::holds_alternative<ShowLoading>(state));
+    std::visit(
+        [this](const auto &current) {
+            using State = std::decay_t<decltype(current)>;
+            if constexpr (std::is_same_v<State, UninstallCliServiceDone> || std::is_same_v<State, LogoutSuccess>) {
+                m_context.navigate(QStringLiteral("/setting"));
+            } else if constexpr (std::is_same_v<State, LoginFailed>) {
+                m_context.navigate(QStringLiteral("/login"));
+            } else if constexpr (std::is_same_v<State, LoginSuccess>) {
+                runBootRouting();
+            } else if constexpr (std::is_same_v<State, TamsoCoreServiceUpdated>) {
+                showInformationDialog(this, QLatin1String(ObjectNames::coreUpdatedDialog), QStringLiteral("Tamso Core"),
+                                      QStringLiteral("Core service has been updated to the latest version."));
+            } else if constexpr (std::is_same_v<State, CheckUpdateComplete>) {
+                m_context.showSuccess(current.message);
+            } else if constexpr (std::is_same_v<State, CheckUpdateAllLatest>) {
+                showInformationDialog(this, QLatin1String(ObjectNames::allLatestDialog), QStringLiteral("Up to date"),
+                                      QStringLiteral("The app already has the latest versions of all components."));
+            } else if constexpr (std::is_same_v<State, TamsoError>) {
+                m_context.showFailure(current.message, NoticeBar::kErrorDuration);
+            }
+        },
+        state);
+}
+
+void RootShell::onBusCliStateChanged()
+{
+    const BusCliState &state = m_context.busCliCubit->state();
+    if (std::holds_alternative<EnableCliDone>(state)) {
+        m_context.showSuccess(QStringLiteral("TamsoDozi đang hoạt động"));
+        return;
+    }
+    const auto *error = std::get_if<BusCliError>(&state);
+    if (!error)
+        return;
+    if (!error->message.contains(QLatin1String("PostgreSQL"))) {
+        m_context.showFailure(error->message, NoticeBar::kErrorDuration);
+        return;
+    }
+    showInformationDialog(
+        this, QLatin1String(ObjectNames::criticalErrorDialog), QStringLiteral("Lỗi nghiêm trọng"),
+        error->message + QStringLiteral("\n\nVui lòng liên hệ nhà phát triển TamsoDozi để được hỗ trợ."), false);
+}
+
+QCoro::Task<> RootShell::runBootRouting()
+{
+    const QPointer<RootShell> self(this);
+    const AppBindings bindings = m_context.bindings;
+    const AppDialog *appDialog = m_services.appDialog;
+    const BootDecision decision = co_await decideFirstScreen(bindings);
+    if (!self)
+        co_return;
+    if (decision.invalidConfigurationMessage && appDialog) {
+        const QString title = QStringLiteral("Invalid configuration");
+        QCoro::Task<> dialog = appDialog->showErrorDialog(self, *decision.invalidConfigurationMessage, title);
+        co_await std::move(dialog);
+        if (!self)
+            co_return;
+    }
+    m_context.navigate(decision.route);
+}
+
+QCoro::Task<> RootShell::openUninstallDialog()
+{
+    const QPointer<RootShell> self(this);
+    const AppSettings fallback;
+    const AppSettings &settings = m_context.bindings.settings ? *m_context.bindings.settings : fallback;
+    const QString expectedPassword = settings.uninstallConfirmPassword();
+    TamsoCubit *tamso = m_context.tamsoCubit;
+    BusCliCubit *installer = m_context.busCliCubit;
+    // Both holders live as long as the shell.
+    std::function<void()> onConfirmed = [self, tamso, installer] {
+        if (self)
+            tamso->uninstallTamsoCli(installer);
+    };
+    // Arguments are built first: g++ 12 destroys temporaries of a co_await
+    // expression twice.
+    QCoro::Task<> dialog = showUninstallDialog(this, expectedPassword, m_context.noticeBar, std::move(onConfirmed));
+    co_await std::move(dialog);
 }
 
 void RootShell::start()
@@ -123,7 +247,12 @@ void RootShell::start()
     m_context.noticeBar = new NoticeBar(window());
     window()->installEventFilter(this);
     m_context.router->navigate(QStringLiteral("/loading"));
+    // The spinner stands for the content until the application holder first reports.
+    showContentSpinner(m_services.startApplication);
     m_context.connectivityCubit->start();
+    // The holders are handed out now: the application's start-up begins.
+    if (m_services.startApplication)
+        m_context.tamsoCubit->init();
 }
 
 void RootShell::setVersion(const QString &version)

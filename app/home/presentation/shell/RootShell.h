@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 class AppBar;
@@ -38,6 +39,12 @@ public:
         std::function<void(QWidget *window)> exitProgram;
         // The notification-area icon; off in tests that have no tray.
         bool withTrayIcon = true;
+        // start() also starts the application holder (records, sign-in, the
+        // first screen); tests of single screens turn it off.
+        bool startApplication = true;
+        // Pauses of the application state holder (tests shorten them).
+        std::chrono::milliseconds uninstallPause{1000};
+        std::chrono::milliseconds handOverPause{300};
     };
 
     explicit RootShell(Services services, QWidget *parent = nullptr);
@@ -70,6 +77,13 @@ private:
     void buildHolders();
     void buildLayout();
     void connectMenu();
+    // Reactions to the application and installer state holders.
+    void onTamsoStateChanged();
+    void onBusCliStateChanged();
+    // Goes to the first screen after a sign-in.
+    QCoro::Task<> runBootRouting();
+    QCoro::Task<> openUninstallDialog();
+    void showContentSpinner(bool shown);
 
     Services m_services;
     ScreenContext m_context;

@@ -28,15 +28,22 @@ OverlayDialog::OverlayDialog(QWidget *context)
     m_content->setContentsMargins(24, 24, 24, 20);
     m_content->setSpacing(14);
 
-    auto *centring = new QVBoxLayout(m_cover);
-    centring->addStretch();
-    centring->addWidget(this, 0, Qt::AlignHCenter);
-    centring->addStretch();
+    m_placement = new QVBoxLayout(m_cover);
+    m_placement->addStretch();
+    m_placement->addWidget(this, 0, Qt::AlignHCenter);
+    m_placement->addStretch();
 
     connect(m_cover, &Cover::shadePressed, this, [this] {
         if (m_dismissOnShadePress)
             reject();
     });
+}
+
+void OverlayDialog::placeAtBottom()
+{
+    // Drops the stretch below the card.
+    delete m_placement->takeAt(m_placement->count() - 1);
+    m_placement->setContentsMargins(0, 0, 0, 24);
 }
 
 OverlayDialog::~OverlayDialog()

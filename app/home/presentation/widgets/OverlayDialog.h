@@ -27,6 +27,8 @@ public:
     QVBoxLayout *content() const { return m_content; }
 
     void setDismissOnShadePress(bool dismiss) { m_dismissOnShadePress = dismiss; }
+    // The card sits at the bottom of the window instead of its centre.
+    void placeAtBottom();
     void setDismissOnEscape(bool dismiss) { m_dismissOnEscape = dismiss; }
 
     void open();
@@ -47,6 +49,7 @@ protected:
 
 private:
     Cover *m_cover;
+    QVBoxLayout *m_placement;
     QVBoxLayout *m_content;
     bool m_dismissOnShadePress = false;
     bool m_dismissOnEscape = true;
