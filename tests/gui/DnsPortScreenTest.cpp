@@ -177,8 +177,20 @@ TEST_F(DnsPortScreenTest, AFailedWriteIsShownAndTheOperatorMayTryAgain)
     openScreen();
     ASSERT_TRUE(waitForLoaded());
     enter(QStringLiteral("https://plant.example"), QStringLiteral("1884"));
+
+    // A store that cannot be written stops before the core service's configuration.
+    secretStore.writeError = "store locked";
     pressProceed();
     QWidget *dialog = waitForDialog(Names::validationDialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialogText(dialog).startsWith(QStringLiteral("Đã xảy ra lỗi không mong muốn: ")))
+        << dialogText(dialog).toStdString();
+    answer(dialog, QStringLiteral("Đóng"));
+    EXPECT_TRUE(stack.callTexts().isEmpty());
+    secretStore.writeError.reset();
+
+    pressProceed();
+    dialog = waitForDialog(Names::validationDialog);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialogText(dialog).startsWith(QStringLiteral("Đã xảy ra lỗi không mong muốn: Excuted ")))
         << dialogText(dialog).toStdString();

@@ -301,6 +301,27 @@ TEST_F(ServicePortsScreenTest, WithoutTheToolThePortsAreStoredAndTheDialogSaysIt
     EXPECT_TRUE(stack.callTexts().isEmpty());
 }
 
+TEST_F(ServicePortsScreenTest, PortsThatCannotBeStoredAreNotWrittenIntoTheTool)
+{
+    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
+    writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
+    createShell();
+    openScreen(fromWizard());
+    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
+    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+
+    secretStore.writeError = "store locked";
+    stack.clearCalls();
+    pressDone();
+    QWidget *dialog = waitForDialog(ObjectNames::errorDialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogTitle(dialog), QStringLiteral("Lỗi"));
+    EXPECT_FALSE(dialogText(dialog).isEmpty());
+    answer(dialog, QStringLiteral("OK"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/service_ports"));
+    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("modify")).isEmpty());
+}
+
 TEST_F(ServicePortsScreenTest, AnUnusablePublicTomlIsReportedAndTheDefaultPortsStand)
 {
     setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));

@@ -186,8 +186,11 @@ QCoro::Task<> DnsPortScreen::proceed()
         const DnsPortConfigModel next{DnsPortInput::hostOf(dnsText), port,
                                       m_current ? m_current->downlink : std::nullopt};
         m_current = next;
-        if (storage)
-            co_await storage->saveDnsPortConfig(next);
+        if (storage) {
+            const ResState<QVariantMap> saved = co_await storage->saveDnsPortConfig(next);
+            if (saved.isFailed())
+                throw TextFailure(saved.error() ? saved.error()->message : QStringLiteral("not saved"));
+        }
         if (!self)
             co_return;
         // The core service gets the whole address as typed.

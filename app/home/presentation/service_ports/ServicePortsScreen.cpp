@@ -334,7 +334,15 @@ QCoro::Task<> ServicePortsScreen::submit()
         chosen.uplinkPort = ports->second;
         chosen.downlinkPort = keptDownlink.value_or(Stack::defaultCorePort);
         chosen.postgresPort = ports->first;
-        co_await storage->saveAppPortConfig(chosen);
+        const ResState<QVariantMap> saved = co_await storage->saveAppPortConfig(chosen);
+        if (!self)
+            co_return;
+        // Writing the tool's configuration from the store would write the old ports.
+        if (saved.isFailed()) {
+            m_submitting = false;
+            showError(saved.error() ? saved.error()->message : QStringLiteral("The ports could not be stored."));
+            co_return;
+        }
     }
     if (!self)
         co_return;
@@ -349,6 +357,9 @@ QCoro::Task<> ServicePortsScreen::submit()
     RunningServices running;
     try {
         co_await repo.applyConfiguredServicePortsFromStorage();
+        // Once the screen is gone nobody could answer the stop question.
+        if (!self)
+            co_return;
         if (!basedCmd.isEmpty())
             running = co_await findRunningServices(repo, basedCmd);
     } catch (const std::exception &error) {
