@@ -246,6 +246,10 @@ TEST_F(ServicePortsScreenTest, AFieldWhoseServiceRunsAcceptsAnyPortAndTheStopDia
         EXPECT_EQ(dialogTitle(dialog), QStringLiteral("Stop running services?"));
         EXPECT_EQ(dialogText(dialog), QStringLiteral("Some services are currently running. They should be stopped "
                                                      "before applying new configuration. Stop them now?"));
+        // The long question wraps and is shown whole.
+        const auto *message = dialog->findChild<QLabel *>(QLatin1String(ObjectNames::dialogMessage));
+        ASSERT_NE(message, nullptr);
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
         answer(dialog, choice);
         ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
         const QStringList stops = stack.callTexts().filter(QStringLiteral("--stop"));

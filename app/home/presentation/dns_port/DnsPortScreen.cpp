@@ -33,6 +33,7 @@ DnsPortScreen::DnsPortScreen(ScreenContext context, QWidget *parent)
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("dnsPortCard"));
     card->setAttribute(Qt::WA_StyledBackground);
+    card->setMinimumWidth(480);
     card->setMaximumWidth(560);
     outer->addWidget(card, 1, Qt::AlignHCenter);
 

@@ -76,6 +76,7 @@ ServicePortsScreen::ServicePortsScreen(ScreenContext context, const QVariantMap 
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("servicePortsCard"));
     card->setAttribute(Qt::WA_StyledBackground);
+    card->setMinimumWidth(480);
     card->setMaximumWidth(560);
     outer->addWidget(card, 1, Qt::AlignHCenter);
 
