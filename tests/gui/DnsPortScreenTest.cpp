@@ -279,11 +279,7 @@ TEST_F(DnsPortScreenTest, AFailedSignInAsksForTheAccountUntilItWorks)
 TEST_F(DnsPortScreenTest, ClosedWhileItsWriteRunsNothingFollows)
 {
     stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("running"));
-    SimulatedFault slowWrite;
-    slowWrite.argsPrefix = {QStringLiteral("modify")};
-    slowWrite.delayMs = 800;
-    slowWrite.times = 1;
-    stack.addFault(slowWrite);
+    slowDownNext({QStringLiteral("modify")}, 800);
     createShell();
     openScreen();
     ASSERT_TRUE(waitForLoaded());

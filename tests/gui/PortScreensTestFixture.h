@@ -82,6 +82,16 @@ protected:
         stack.setServiceStatus(QStringLiteral("tamso-core"), core);
     }
 
+    // The next tool command whose arguments start with `argsPrefix` takes `delayMs` longer.
+    void slowDownNext(const QStringList &argsPrefix, int delayMs)
+    {
+        SimulatedFault slow;
+        slow.argsPrefix = argsPrefix;
+        slow.delayMs = delayMs;
+        slow.times = 1;
+        stack.addFault(slow);
+    }
+
     // Waits for `condition` as long as a few tool commands may take on a busy
     // machine (each is a process of its own).
     static bool eventually(const std::function<bool()> &condition)

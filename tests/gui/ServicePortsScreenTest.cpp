@@ -120,7 +120,8 @@ TEST_F(ServicePortsScreenTest, FromTheWizardFreePortsAreStoredWrittenAndLeadToDn
     EXPECT_TRUE(stack.callTexts().contains(toolCall(QStringLiteral("utils --check-port %1").arg(dataPort))));
 
     stack.clearCalls();
-    pressDone();
+    // Enter in a field presses "Hoàn thành".
+    QTest::keyClick(edit(Names::dataPortField), Qt::Key_Return);
     ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/dns_port"); }));
     EXPECT_TRUE(noDialogOpen());
     EXPECT_EQ(storedPorts(), (AppPortConfigModel{QStringLiteral("mqtt.plant.example"), dataPort, 23456, databasePort}));
@@ -174,11 +175,7 @@ TEST_F(ServicePortsScreenTest, EachFieldTellsWhatIsWrongWithItsPortInItsColour)
     }
 
     // While a check runs the line says so, in grey.
-    SimulatedFault slowCheck;
-    slowCheck.argsPrefix = {QStringLiteral("utils"), QStringLiteral("--check-port")};
-    slowCheck.delayMs = 1500;
-    slowCheck.times = 1;
-    stack.addFault(slowCheck);
+    slowDownNext({QStringLiteral("utils"), QStringLiteral("--check-port")}, 1500);
     type(Names::dataPortField, QString::number(test_support::freeLocalPort()));
     ASSERT_TRUE(eventually([&] { return statusLine(Names::dataPortField)->text() == QLatin1String("Checking..."); }));
     EXPECT_EQ(statusColour(Names::dataPortField), QColor(0x75, 0x75, 0x75));
@@ -398,11 +395,7 @@ TEST_F(ServicePortsScreenTest, ClosedWhileACheckOrTheSubmissionRunsNothingFollow
     createShell();
 
     // A check still running when the screen goes.
-    SimulatedFault slowCheck;
-    slowCheck.argsPrefix = {QStringLiteral("utils"), QStringLiteral("--check-port")};
-    slowCheck.delayMs = 800;
-    slowCheck.times = 1;
-    stack.addFault(slowCheck);
+    slowDownNext({QStringLiteral("utils"), QStringLiteral("--check-port")}, 800);
     openScreen(fromWizard());
     ASSERT_TRUE(eventually([&] { return statusLine(Names::dataPortField)->text() == QLatin1String("Checking..."); }));
     shell->router()->navigate(QStringLiteral("/kepware"));
@@ -416,11 +409,7 @@ TEST_F(ServicePortsScreenTest, ClosedWhileACheckOrTheSubmissionRunsNothingFollow
     openScreen(fromWizard());
     ASSERT_TRUE(waitForVerdict(Names::databasePortField));
     ASSERT_TRUE(waitForVerdict(Names::dataPortField));
-    SimulatedFault slowWrite;
-    slowWrite.argsPrefix = {QStringLiteral("modify")};
-    slowWrite.delayMs = 800;
-    slowWrite.times = 1;
-    stack.addFault(slowWrite);
+    slowDownNext({QStringLiteral("modify")}, 800);
     stack.clearCalls();
     pressDone();
     ASSERT_TRUE(eventually([&] { return !stack.calls().isEmpty(); }));

@@ -15,6 +15,7 @@
 #include "home/presentation/dns_port/CoreLoginDialog.h"
 #include "home/presentation/dns_port/DnsPortInput.h"
 #include "home/presentation/dns_port/DnsPortObjectNames.h"
+#include "home/presentation/widgets/FormCard.h"
 #include "home/presentation/widgets/Spinner.h"
 
 #include <QLabel>
@@ -28,17 +29,8 @@ DnsPortScreen::DnsPortScreen(ScreenContext context, QWidget *parent)
 {
     setObjectName(QLatin1String(DnsPortObjectNames::screen));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 32);
-    auto *card = new QWidget(this);
-    card->setObjectName(QStringLiteral("dnsPortCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setMinimumWidth(480);
-    card->setMaximumWidth(560);
-    outer->addWidget(card, 1, Qt::AlignHCenter);
-
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(32, 28, 32, 28);
+    QVBoxLayout *column = addFormCard(this, QStringLiteral("dnsPortCard"));
+    QWidget *card = column->parentWidget();
     column->setSpacing(10);
 
     auto *heading = new QLabel(QStringLiteral("Cấu hình DNS và Ports"), card);

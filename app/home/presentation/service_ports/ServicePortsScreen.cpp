@@ -14,6 +14,7 @@
 #include "home/presentation/dialogs/StopQuestion.h"
 #include "home/presentation/service_ports/PortField.h"
 #include "home/presentation/service_ports/ServicePortsObjectNames.h"
+#include "home/presentation/widgets/FormCard.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -71,17 +72,8 @@ ServicePortsScreen::ServicePortsScreen(ScreenContext context, const QVariantMap 
     const QVariant nextToDns = arguments.value(QStringLiteral("nextToDns"));
     m_nextToDns = nextToDns.typeId() == QMetaType::Bool && nextToDns.toBool();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 32);
-    auto *card = new QWidget(this);
-    card->setObjectName(QStringLiteral("servicePortsCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setMinimumWidth(480);
-    card->setMaximumWidth(560);
-    outer->addWidget(card, 1, Qt::AlignHCenter);
-
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(32, 28, 32, 28);
+    QVBoxLayout *column = addFormCard(this, QStringLiteral("servicePortsCard"));
+    QWidget *card = column->parentWidget();
     column->setSpacing(18);
 
     auto *heading = new QLabel(QStringLiteral("Service ports"), card);
