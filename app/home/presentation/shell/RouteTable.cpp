@@ -1,33 +1,14 @@
 #include "home/presentation/shell/RouteTable.h"
 
+#include "home/presentation/dns_port/DnsPortScreen.h"
 #include "home/presentation/home/HomeScreen.h"
 #include "home/presentation/installation_prepare/InstallationPrepareScreen.h"
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 #include "home/presentation/login/LoginScreen.h"
+#include "home/presentation/service_ports/ServicePortsScreen.h"
 #include "home/presentation/setting/SettingScreen.h"
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
-namespace {
-
-// Stands in for a screen that is not built yet.
-Router::ScreenFactory placeholder(const QString &route)
-{
-    return [route](const QVariantMap &) {
-        auto *screen = new QWidget;
-        screen->setObjectName(QStringLiteral("placeholderScreen"));
-        auto *layout = new QVBoxLayout(screen);
-        auto *label = new QLabel(route, screen);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        return screen;
-    };
-}
-
-} // namespace
 
 void registerRoutes(Router &router, const ScreenContext *context)
 {
@@ -38,9 +19,9 @@ void registerRoutes(Router &router, const ScreenContext *context)
     router.addRoute(QStringLiteral("/installation_prepare"),
                     [context](const QVariantMap &) { return new InstallationPrepareScreen(*context); });
 
-    router.addRoute(QStringLiteral("/service_ports"), placeholder(QStringLiteral("/service_ports")));
+    router.addRoute(QStringLiteral("/service_ports"), [context](const QVariantMap &arguments) { return new ServicePortsScreen(*context, arguments); });
 
-    router.addRoute(QStringLiteral("/dns_port"), placeholder(QStringLiteral("/dns_port")));
+    router.addRoute(QStringLiteral("/dns_port"), [context](const QVariantMap &) { return new DnsPortScreen(*context); });
 
     router.addRoute(QStringLiteral("/home"), [context](const QVariantMap &) { return new HomeScreen(*context); });
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -30,7 +31,13 @@ OverlayDialog::OverlayDialog(QWidget *context)
 
     m_placement = new QVBoxLayout(m_cover);
     m_placement->addStretch();
-    m_placement->addWidget(this, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than alignment, so the card's height follows
+    // the width it gets and wrapped texts are not cut off.
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(this);
+    row->addStretch();
+    m_placement->addLayout(row);
     m_placement->addStretch();
 
     connect(m_cover, &Cover::shadePressed, this, [this] {

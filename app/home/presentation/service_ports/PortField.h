@@ -1,0 +1,47 @@
+#pragma once
+
+#include "home/presentation/service_ports/PortCheckStatus.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+
+class QLabel;
+class QLineEdit;
+
+// One port of the service ports screen: its label, the field, and the status
+// line beneath. Every edit of the text restarts a one-shot wait; when it
+// runs out, `checkDue` asks the screen to check the port. Checks are numbered
+// so that only the latest one started may change the status shown.
+class PortField : public QWidget
+{
+    Q_OBJECT
+public:
+    PortField(const QString &label, std::chrono::milliseconds checkDelay, QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return m_edit; }
+    QString text() const;
+    void setText(const QString &text);
+
+    // Restarts the wait before the next check.
+    void scheduleCheck();
+    bool isCheckScheduled() const { return m_checkTimer.isActive(); }
+
+    // A check of the current text begins; earlier ones no longer count.
+    int beginCheck() { return ++m_latestCheck; }
+    bool isLatestCheck(int check) const { return check == m_latestCheck; }
+
+    const PortCheckStatus &status() const { return m_status; }
+    void showStatus(const PortCheckStatus &status);
+
+signals:
+    void checkDue();
+
+private:
+    QLineEdit *m_edit;
+    QLabel *m_statusLine;
+    QTimer m_checkTimer;
+    PortCheckStatus m_status;
+    int m_latestCheck = 0;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "home/presentation/shell/ScreenContext.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QVariantMap>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class PortField;
+class QPushButton;
+struct PortCheckStatus;
+
+// The pause after the last edit of a port field before its port is checked.
+struct ServicePortsTiming
+{
+    std::chrono::milliseconds checkDelay{400};
+};
+
+// "/service_ports": the local ports of the database and of the data service.
+// Each port is checked while the operator types; "Hoàn thành" stores the
+// choice, writes it into the tool's configuration, offers to stop services
+// that still run with the old one, and moves on to "/dns_port" (from the
+// installation wizard, route argument `nextToDns` true) or back to "/home".
+class ServicePortsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    using Timing = ServicePortsTiming;
+
+    ServicePortsScreen(ScreenContext context, const QVariantMap &arguments, Timing timing = {},
+                       QWidget *parent = nullptr);
+
+    // The route this screen leads to once done.
+    QString nextRoute() const;
+
+private:
+    enum class Port { Database, Data };
+
+    QCoro::Task<> load();
+    void fillFromPublicToml(const QString &basedCmd);
+    QCoro::Task<> showInvalidConfiguration(QString message);
+
+    QCoro::Task<> checkPort(Port port);
+    // Applies `status` to the field when `check` is still its latest check.
+    void showCheckResult(Port port, int check, const PortCheckStatus &status);
+
+    QCoro::Task<> submit();
+    // Both ports as numbers when the status lines allow submitting them.
+    std::optional<std::pair<int, int>> submittablePorts() const;
+
+    QString basedCmd() const;
+    bool isToolAvailable() const;
+    PortField *field(Port port) const;
+    void showError(const QString &message);
+
+    ScreenContext m_context;
+    bool m_nextToDns = false;
+    bool m_submitting = false;
+    PortField *m_databasePort;
+    PortField *m_dataPort;
+    QPushButton *m_doneButton;
+};
