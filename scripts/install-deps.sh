@@ -18,6 +18,8 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64 googletest
   # The core service simulator: Node's HTTP server with the reference GraphQL implementation.
   nodejs node-graphql
+  # Fuzzing the parsers of outside input: clang with the libFuzzer runtime.
+  clang libclang-rt-dev
 )
 
 missing=()
