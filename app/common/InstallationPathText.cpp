@@ -17,12 +17,21 @@ bool isDriveRoot(const QString &path)
 
 QString InstallationPathStorage::normalize(const QString &path, PathStyle style)
 {
-    QString result = path.trimmed();
+    QString result = path;
     const QChar separator = pathSeparator(style);
     if (style == PathStyle::Windows)
         result.replace(QLatin1Char('/'), separator);
-    while (result.size() > 1 && result.endsWith(separator) && !(style == PathStyle::Windows && isDriveRoot(result)))
-        result.chop(1);
+    // Trimming again after the separators are cut keeps the result trimmed
+    // ("C:\Tamso " is "C:\Tamso"), so normalising twice changes nothing.
+    for (bool chopped = true; chopped;) {
+        result = result.trimmed();
+        chopped = false;
+        while (result.size() > 1 && result.endsWith(separator) &&
+               !(style == PathStyle::Windows && isDriveRoot(result))) {
+            result.chop(1);
+            chopped = true;
+        }
+    }
     return result;
 }
 

@@ -31,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const nlohmann::ordered_json::exception &) {
     }
     try {
-        int next = 0;
-        KepwareUniqueIds ids([&next] { return next++ % 9 + 1; });
+        // A fixed pseudo-random digit sequence keeps every run repeatable.
+        std::uint32_t state = 12345;
+        KepwareUniqueIds ids([&state] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<int>((state >> 16) % 9) + 1;
+        });
         (void)generateKepwareProject(QString::fromUtf8(bytes), someDevices(), ids);
     } catch (const KepwareFormatError &) {
     } catch (const nlohmann::ordered_json::exception &) {
