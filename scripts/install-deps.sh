@@ -22,6 +22,8 @@ packages=(
   nodejs node-graphql
   # Benchmarks: the spreadsheet reference reader and the profiler.
   python3-openpyxl valgrind
+  # Fuzzing the parsers of outside input: clang with the libFuzzer runtime.
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -14,3 +14,5 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
 # The Windows layer, cross-built and tested under Wine.
 "$root/scripts/test-windows.sh"
+# A short bounded fuzzing run of every parser of outside input (clang).
+"$root/scripts/fuzz.sh"

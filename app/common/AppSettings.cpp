@@ -78,6 +78,14 @@ int AppSettings::coreServiceRequestTimeoutMs() const
     return ok && timeout >= 0 ? timeout : kDefault;
 }
 
+int AppSettings::homeStatusPollIntervalMs() const
+{
+    constexpr int kDefault = 15000;
+    bool ok = false;
+    const int period = value(kHomeStatusPollIntervalMs, QString::number(kDefault)).toInt(&ok);
+    return ok && period >= 100 ? period : kDefault;
+}
+
 std::optional<QString> AppSettings::releasePackageSha256(const QString &version) const
 {
     const QString key = QLatin1String(kReleasePackageSha256Group) + QLatin1Char('/') + version;

@@ -30,6 +30,9 @@ public:
     // How long a core-service request may receive nothing before it is given
     // up, in milliseconds; 0 waits for ever. Default 30000.
     int coreServiceRequestTimeoutMs() const;
+    // The home dashboard's status poll period in milliseconds, at least 100.
+    // Default 15000; the soak run shortens it.
+    int homeStatusPollIntervalMs() const;
     // The SHA-256 (hex) a downloaded tool package of `version` must have, when
     // one is pinned under "releasePackageSha256/{version}"; nothing otherwise.
     std::optional<QString> releasePackageSha256(const QString &version) const;
@@ -46,6 +49,7 @@ public:
     static constexpr const char *kDefaultUpdateAccessToken = "defaultUpdateAccessToken";
     static constexpr const char *kReleaseRepositoryBaseUrl = "releaseRepositoryBaseUrl";
     static constexpr const char *kCoreServiceRequestTimeoutMs = "coreServiceRequestTimeoutMs";
+    static constexpr const char *kHomeStatusPollIntervalMs = "homeStatusPollIntervalMs";
     static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
 
 private:

@@ -17,15 +17,6 @@
 
 namespace {
 
-// "C:\" and the like: a letter A to Z in either case, a colon and a backslash.
-bool isDriveRoot(const QString &path)
-{
-    if (path.size() != 3 || path.at(1) != QLatin1Char(':') || path.at(2) != QLatin1Char('\\'))
-        return false;
-    const char16_t letter = path.at(0).unicode();
-    return (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
-}
-
 // `folder` + separator + `name`, without doubling a separator the folder
 // already ends with (a root).
 QString childPath(const QString &folder, const QString &name, PathStyle style)
@@ -107,24 +98,6 @@ QString localPointerFolder(PathStyle style)
 }
 
 } // namespace
-
-QString InstallationPathStorage::normalize(const QString &path, PathStyle style)
-{
-    QString result = path.trimmed();
-    const QChar separator = pathSeparator(style);
-    if (style == PathStyle::Windows)
-        result.replace(QLatin1Char('/'), separator);
-    while (result.size() > 1 && result.endsWith(separator) && !(style == PathStyle::Windows && isDriveRoot(result)))
-        result.chop(1);
-    return result;
-}
-
-bool InstallationPathStorage::isSamePath(const QString &a, const QString &b, PathStyle style)
-{
-    if (style == PathStyle::Windows)
-        return normalize(a, style).toLower() == normalize(b, style).toLower();
-    return normalize(a, style) == normalize(b, style);
-}
 
 bool InstallationPathStorage::isCliPresent(const QString &folder, PathStyle style)
 {

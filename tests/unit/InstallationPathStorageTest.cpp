@@ -66,10 +66,17 @@ TEST(InstallationPathStorageTextTest, NormalizeInBothStyles)
         {PathStyle::Posix, "//", "/"},
         {PathStyle::Posix, "/opt/odd\\name\\", "/opt/odd\\name\\"},
         {PathStyle::Posix, "", ""},
+        // Blanks uncovered by cutting the separators are trimmed too.
+        {PathStyle::Windows, "D:\\Stack \\", "D:\\Stack"},
+        {PathStyle::Windows, "C:\\ \\", "C:\\"},
+        {PathStyle::Windows, "o\x0b\\\\", "o"},
+        {PathStyle::Posix, "/opt/stack\t/ /", "/opt/stack"},
     };
-    for (const auto &testCase : cases)
-        EXPECT_EQ(Storage::normalize(testCase.path, testCase.style), testCase.normalized)
-            << testCase.path.toStdString();
+    for (const auto &testCase : cases) {
+        const QString normalized = Storage::normalize(testCase.path, testCase.style);
+        EXPECT_EQ(normalized, testCase.normalized) << testCase.path.toStdString();
+        EXPECT_EQ(Storage::normalize(normalized, testCase.style), normalized) << "normalising twice changes it";
+    }
 }
 
 TEST(InstallationPathStorageTextTest, SamePathInBothStyles)
