@@ -10,6 +10,20 @@
 #include "home/presentation/shell/LoadingScreen.h"
 #include "home/presentation/shell/Router.h"
 
+#include "common/AppSettings.h"
+
+namespace {
+
+// The dashboard polls at the configured period (shorter in soak runs).
+std::chrono::milliseconds homeStatusPollPeriod(const ScreenContext &context)
+{
+    if (!context.bindings.settings)
+        return HomeScreen::kStatusPollPeriod;
+    return std::chrono::milliseconds(context.bindings.settings->homeStatusPollIntervalMs());
+}
+
+} // namespace
+
 void registerRoutes(Router &router, const ScreenContext *context)
 {
     router.addRoute(QStringLiteral("/loading"), [](const QVariantMap &) { return new LoadingScreen; });
@@ -23,7 +37,9 @@ void registerRoutes(Router &router, const ScreenContext *context)
 
     router.addRoute(QStringLiteral("/dns_port"), [context](const QVariantMap &) { return new DnsPortScreen(*context); });
 
-    router.addRoute(QStringLiteral("/home"), [context](const QVariantMap &) { return new HomeScreen(*context); });
+    router.addRoute(QStringLiteral("/home"), [context](const QVariantMap &) {
+        return new HomeScreen(*context, homeStatusPollPeriod(*context));
+    });
 
     router.addRoute(QStringLiteral("/login"), [context](const QVariantMap &) { return new LoginScreen(*context); });
 
