@@ -35,6 +35,19 @@ const QString kPackagePrefix = QStringLiteral("/windows/tamso-bus-cli/tamso-bus-
 constexpr int kSlowChunks = 20;
 constexpr int kSlowChunkPauseMs = 30;
 
+// conf/public.toml of a freshly unpacked tool package.
+const QByteArray kDefaultPublicToml = "[postgres]\n"
+                                      "dbport = 5550\n"
+                                      "\n"
+                                      "[mosquitto]\n"
+                                      "port = 2220\n"
+                                      "\n"
+                                      "[tamso_core]\n"
+                                      "port = 12345\n"
+                                      "mqtt_port = 2220\n"
+                                      "mqtt_mask_port = 2220\n"
+                                      "app_url = \"http://localhost:12345\"\n";
+
 // The hostile package's absolute entry, at a place a test can look at.
 const QString kAbsoluteEntry = QStringLiteral("/tmp/tamso-release-server-absolute-entry.txt");
 
@@ -124,6 +137,9 @@ private:
         QList<ZipEntrySpec> entries{
             ZipEntrySpec::file(QStringLiteral("tamso_cli.exe"), tool.readAll(), 0755),
             ZipEntrySpec::file(QStringLiteral("release.txt"), "tamso-bus-cli " + version.toUtf8() + '\n'),
+            // The tool ships its stack configuration with the defaults.
+            ZipEntrySpec::folder(QStringLiteral("conf/")),
+            ZipEntrySpec::file(QStringLiteral("conf/public.toml"), kDefaultPublicToml),
         };
         if (hostile) {
             entries << ZipEntrySpec::file(QStringLiteral("../escaped-parent.txt"), "escaped\n")
