@@ -54,10 +54,14 @@ protected:
         window.reset();
         drainEvents();
         // The screens' commands still running end before this test's objects go.
+        // A closed screen's step may still queue one more command when it
+        // resumes, hence two rounds.
         stack.clearFaults();
-        const CommandLine lastCommand(QStringLiteral("true")); // a program that is always there
-        runTask(ProcessRunner::shell().run(lastCommand));
-        drainEvents();
+        for (int round = 0; round < 2; ++round) {
+            const CommandLine lastCommand(QStringLiteral("true")); // a program that is always there
+            runTask(ProcessRunner::shell().run(lastCommand));
+            drainEvents();
+        }
     }
 
     // Records as a finished installation stores them: the user, and the CLI
