@@ -94,7 +94,15 @@ class Application:
                 return app
         return None
 
+    def refresh(self):
+        """Forgets cached children: Qt does not announce every screen swap."""
+        try:
+            self.node.clear_cache()
+        except Exception:
+            pass
+
     def nodes(self, role=None, name=None, showing=True):
+        self.refresh()
         found = []
         for node in _walk(self.node):
             if role is not None and _role(node) != role:
@@ -116,6 +124,7 @@ class Application:
     def wait_for_text(self, text, timeout=20.0, role=None):
         """A showing control whose text or name contains text."""
         def probe():
+            self.refresh()
             for node in _walk(self.node):
                 if role is not None and _role(node) != role:
                     continue
@@ -125,6 +134,7 @@ class Application:
         return poll(f"the text '{text}'", probe, timeout)
 
     def texts(self):
+        self.refresh()
         return [text_of(node) for node in _walk(self.node) if _showing(node)]
 
     def press(self, role, name, timeout=20.0):
@@ -154,6 +164,7 @@ class Application:
 
     def dump(self):
         """The showing tree, one line per node, for a failure report."""
+        self.refresh()
         lines = []
         for node in _walk(self.node):
             if _showing(node):

@@ -82,9 +82,16 @@ class Journey:
         self.app.press("push button", "Hoàn thành")
 
         self.step("Download with progress from the local release server")
-        self.app.wait_for_text("Downloading Packages...", timeout=60)
-        self.snap("download-progress")
+        try:
+            self.app.wait_for_text("Downloading Packages...", timeout=15)
+            self.snap("download-progress")
+        except JourneyFailure:
+            pass  # a fast machine may finish before a look; the published states below tell
         self.app.wait_for_text("Service ports", timeout=180)
+        output = self.harness.program_output()
+        check("InstallingBusCli(message: Downloading Packages..., progress: 0)" in output
+              and "Extracting Packages..." in output,
+              "the download's progress was not published")
         tool = self.install_dir / "tamso-bus-cli" / "tamso_cli.exe"
         check(tool.is_file(), f"the tool was not unpacked to {tool}")
         self.snap("service-ports")
@@ -95,10 +102,18 @@ class Journey:
         self.mosquitto_port = str(free_port())
         self.app.set_text("Database port (PostgreSQL)", self.postgres_port)
         self.app.set_text("Data connection port (Data)", self.mosquitto_port)
-        poll("both port checks to pass",
+        # The checks run 400 ms after the last key; an answer under way holds the button back.
+        time.sleep(1.5)
+        poll("both port checks to end",
              lambda: self.app.texts().count("Checking...") == 0, timeout=60)
-        self.app.press("push button", "Hoàn thành")
-        self.app.wait_for_text("Cấu hình DNS và Ports", timeout=60)
+
+        def submitted():
+            self.app.press("push button", "Hoàn thành")
+            try:
+                return self.app.wait_for_text("Cấu hình DNS và Ports", timeout=10)
+            except JourneyFailure:
+                return None
+        poll("the DNS and port screen after 'Hoàn thành'", submitted, timeout=90, interval=0.5)
         public_toml = (self.install_dir / "tamso-bus-cli" / "conf" / "public.toml").read_text()
         check(self.postgres_port in public_toml and self.mosquitto_port in public_toml,
               "the chosen ports did not reach the tool's public.toml")
@@ -107,6 +122,8 @@ class Journey:
     def restart_in_the_middle(self):
         self.step("Killed after the ports were stored, started again")
         self.harness.kill_program()
+        # A killed instance leaves its lock file; it counts as stale after 30 s.
+        time.sleep(32)
         self.open_program()
         # The boot routing resumes the wizard at the DNS step; the stored ports are kept.
         self.app.wait_for_text("Cấu hình DNS và Ports", timeout=120)

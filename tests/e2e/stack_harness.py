@@ -50,7 +50,7 @@ class StackHarness:
         port_file = self.home / "release-port"
         with open(port_file, "w") as out:
             self._release_server = subprocess.Popen(
-                [str(self.build_dir / "testbed/tamso_release_server"), "--port", "0"],
+                [str(self.build_dir / "testbed/tamso_release_server"), "--port", "0", "--mode", "slow"],
                 stdout=out, stderr=subprocess.DEVNULL, env=self.env)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and not port_file.read_text().strip():
@@ -72,12 +72,22 @@ class StackHarness:
 
     # ---- the program
 
+    def _install_program(self):
+        """A copy of the program of its own: the installation folder pointer lives beside it."""
+        program_dir = self.home / "program"
+        if not program_dir.exists():
+            program_dir.mkdir()
+            shutil.copy2(self.build_dir / "bin/tamso_dozi", program_dir / "tamso_dozi")
+            shutil.copytree(self.build_dir / "bin/data", program_dir / "data")
+        return program_dir / "tamso_dozi"
+
     def start_program(self):
+        executable = self._install_program()
         self.run_count += 1
         self.program_log = self.output_dir / f"program-run{self.run_count}.log"
         log = open(self.program_log, "w")
         self.program = subprocess.Popen(
-            [str(self.build_dir / "bin/tamso_dozi")], stdout=log, stderr=subprocess.STDOUT,
+            [str(executable)], stdout=log, stderr=subprocess.STDOUT,
             env=self.env, start_new_session=True)
         return self.program
 
