@@ -53,6 +53,13 @@ def _role(node):
         return ""
 
 
+def _description(node):
+    try:
+        return node.description or ""
+    except Exception:
+        return ""
+
+
 def text_of(node):
     """The text an operator reads on a control: its text content, else its name."""
     try:
@@ -114,9 +121,14 @@ class Application:
             found.append(node)
         return found
 
-    def find(self, role, name, timeout=20.0):
-        """The one showing control with this role and accessible name."""
-        return poll(f"{role} '{name}'", lambda: next(iter(self.nodes(role, name)), None), timeout)
+    def find(self, role, name, timeout=20.0, within=None):
+        """The one showing control with this role and accessible name (inside `within`, if given)."""
+        def probe():
+            if within is None:
+                return next(iter(self.nodes(role, name)), None)
+            return next((node for node in _walk(within)
+                         if _role(node) == role and _name(node) == name and _showing(node)), None)
+        return poll(f"{role} '{name}'", probe, timeout)
 
     def absent(self, role, name, timeout=20.0):
         poll(f"{role} '{name}' to go away", lambda: not self.nodes(role, name), timeout)
@@ -128,7 +140,8 @@ class Application:
             for node in _walk(self.node):
                 if role is not None and _role(node) != role:
                     continue
-                if _showing(node) and text in text_of(node):
+                # A named label (a notice, say) carries its text as its description.
+                if _showing(node) and (text in text_of(node) or text in _description(node)):
                     return node
             return None
         return poll(f"the text '{text}'", probe, timeout)
@@ -137,9 +150,9 @@ class Application:
         self.refresh()
         return [text_of(node) for node in _walk(self.node) if _showing(node)]
 
-    def press(self, role, name, timeout=20.0):
+    def press(self, role, name, timeout=20.0, within=None):
         """Presses a button (or any control with a press action) by its accessible name."""
-        node = self.find(role, name, timeout)
+        node = self.find(role, name, timeout, within)
         poll(f"{role} '{name}' to be enabled",
              lambda: node.getState().contains(pyatspi.STATE_ENABLED), timeout)
         action = node.queryAction()
@@ -150,9 +163,9 @@ class Application:
         action.doAction(0)
         return node
 
-    def set_text(self, name, value, timeout=20.0):
+    def set_text(self, name, value, timeout=20.0, within=None):
         """Types value into the text field with this accessible name, as the keyboard would."""
-        node = self.find("text", name, timeout)
+        node = self.find("text", name, timeout, within)
         node.queryComponent().grabFocus()
         poll(f"focus on '{name}'",
              lambda: node.getState().contains(pyatspi.STATE_FOCUSED), timeout)
@@ -170,6 +183,11 @@ class Application:
             if _showing(node):
                 lines.append(f"{_role(node)} | {_name(node)!r} | {text_of(node)[:80]!r}")
         return "\n".join(lines)
+
+
+def keys(*names):
+    """Key presses to the focused window, as the keyboard sends them."""
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
 
 
 def window_id(title, timeout=30.0):

@@ -19,7 +19,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from atspi_driver import Application, JourneyFailure, focus_window, poll, screenshot, window_id  # noqa: E402
+from atspi_driver import (Application, JourneyFailure, focus_window, keys, poll,  # noqa: E402
+                          screenshot, text_of, window_id)
 from stack_harness import StackHarness  # noqa: E402
 
 APP_NAME = "TamsoDozi"
@@ -43,6 +44,7 @@ class Journey:
         self.app = None
         self.window = None
         self.shot = 0
+        self.skip_restart = False
 
     # ---- helpers
 
@@ -68,9 +70,15 @@ class Journey:
 
         self.choose_installation_folder()
         self.set_service_ports()
-        self.restart_in_the_middle()
+        if not self.skip_restart:
+            self.restart_in_the_middle()
         self.set_dns_and_port()
         self.start_services()
+        self.open_kepware_devices()
+        self.add_and_edit_a_device()
+        self.import_devices_from_a_spreadsheet()
+        self.export_and_sync_a_project()
+        self.delete_a_device()
 
     def choose_installation_folder(self):
         self.step("First start: the installation folder screen")
@@ -147,16 +155,130 @@ class Journey:
               f"the simulated services are not all running: {services}")
         self.snap("services-running")
 
+    # ---- Kepware devices
+
+    def open_menu_entry(self, entry):
+        self.app.press("push button", "Menu")
+        self.app.press("push button", entry)
+
+    def choose_file(self, title, path, accept):
+        """Answers the program's file dialog by typing the path, as an operator would."""
+        dialog = self.app.find("dialog", title, timeout=30)
+        self.app.set_text("File name:", str(path), within=dialog)
+        self.app.press("push button", accept, within=dialog)
+        poll(f"the dialog '{title}' to close", lambda: not self.app.nodes("dialog", title), timeout=20)
+
+    def device_card(self, device_id):
+        return self.app.find("frame", device_id, timeout=30)
+
+    def open_kepware_devices(self):
+        self.step("Kepware devices: the core service signs in and lists none")
+        self.open_menu_entry("Kepware")
+        self.app.wait_for_text("Danh sách thiết bị", timeout=30)
+        self.app.wait_for_text("No devices found", timeout=60)
+        output = self.harness.program_output()
+        check("✅ Auto-login with default credentials successful" in output,
+              "the program did not sign in to the core service")
+        self.snap("kepware-empty")
+
+    def add_and_edit_a_device(self):
+        self.step("Kepware devices: add a device, then change its port")
+        self.app.press("push button", "Add device")
+        dialog = self.app.find("dialog", "Add New Device")
+        self.app.set_text("Device ID", "T000.07", within=dialog)
+        self.app.set_text("Port", "40007", within=dialog)
+        self.snap("add-device")
+        self.app.press("push button", "Add Device", within=dialog)
+        self.app.wait_for_text("Device T000.07 created successfully!", timeout=30)
+        self.app.press("push button", "T000, 1 device", timeout=30)
+        card = self.device_card("T000.07")
+        self.snap("device-added")
+
+        self.app.press("push button", "Edit port", within=card)
+        dialog = self.app.find("dialog", "Edit device port")
+        self.app.set_text("Port", "40070", within=dialog)
+        self.app.press("push button", "Save", within=dialog)
+        self.app.wait_for_text("Device T000.07 port updated to 40070", timeout=30)
+        check(self.core_devices().get("T000.07") == 40070,
+              f"the core service did not get the new port: {self.core_devices()}")
+        self.snap("device-port-changed")
+
+    def import_devices_from_a_spreadsheet(self):
+        self.step("Kepware devices: template, filled in, imported")
+        template = self.harness.home / "plant_devices"
+        self.app.press("push button", "Download Template")
+        self.choose_file("Save Kepware template", template, "Save")
+        saved = template.with_suffix(".xlsx")
+        poll(f"the template at {saved}", saved.is_file, timeout=30)
+        self.app.wait_for_text(f"Template saved: {saved}", timeout=30)
+
+        import openpyxl
+        book = openpyxl.load_workbook(saved)
+        sheet = book.active
+        check([cell.value for cell in sheet[1]] == ["Device Name", "Port"],
+              "the template's headings are not 'Device Name' and 'Port'")
+        for row in (("T000.01", 41001), ("T000.02", 41002), ("T000.07", 40071), ("T000.21", 41021)):
+            sheet.append(row)
+        book.save(saved)
+
+        self.app.press("push button", "Import from file")
+        self.choose_file("Import devices from file", saved, "Open")
+        self.app.wait_for_text("Created 2. Updated 1 port(s). Ignored 1. Failed 0.", timeout=60)
+        devices = self.core_devices()
+        check(devices == {"T000.01": 41001, "T000.02": 41002, "T000.07": 40071},
+              f"the core service does not hold the imported devices: {devices}")
+        self.snap("devices-imported")
+
+    def export_and_sync_a_project(self):
+        self.step("Kepware devices: export a project, then sync its ports")
+        exported = self.harness.home / "plant_project"
+        self.app.press("push button", "Export JSON config")
+        self.choose_file("Save Kepware configuration", exported, "Save")
+        exported = exported.with_suffix(".json")
+        self.app.wait_for_text(f"Saved {exported}.", timeout=30)
+        project = exported.read_text(encoding="utf-8")
+        check(all(project.count(port) == 1 for port in ("41001", "41002", "40071")),
+              "the exported project does not carry each device's port once")
+
+        # The project file goes out of date: one port was changed elsewhere.
+        stale = project.replace("41001", "49999")
+        exported.write_text(stale, encoding="utf-8")
+        self.app.press("push button", "Sync ports (JSON)")
+        self.choose_file("Open Kepware configuration", exported, "Open")
+        synced = exported.with_name("plant_project_ports_synced.json")
+        self.app.wait_for_text(f"Saved {synced}. Updated 1, unchanged 2, unmatched 0.", timeout=30)
+        check(synced.read_text(encoding="utf-8").count("41001") == 1,
+              "the synced project does not carry the core service's port")
+        check(exported.read_text(encoding="utf-8") == stale, "the sync changed the project it read")
+        self.snap("project-synced")
+
+    def delete_a_device(self):
+        self.step("Kepware devices: delete a device")
+        card = self.device_card("T000.02")
+        self.app.press("push button", "Delete device", within=card)
+        dialog = self.app.find("dialog", "Delete device")
+        self.app.press("push button", "Delete", within=dialog)
+        self.app.wait_for_text("Device T000.02 deleted successfully!", timeout=30)
+        poll("the deleted device's card to go", lambda: not self.app.nodes("frame", "T000.02"), timeout=30)
+        check("T000.02" not in self.core_devices(), "the core service still holds T000.02")
+        self.snap("device-deleted")
+
+    def core_devices(self):
+        return {device["deviceId"]: device["port"] for device in self.harness.core_service_state()["devices"]}
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--keep-home", action="store_true")
+    parser.add_argument("--skip-restart", action="store_true",
+                        help="leave out the kill and restart (saves 40 s when working on later steps)")
     options = parser.parse_args()
 
     harness = StackHarness(options.build_dir, options.output)
     journey = Journey(harness)
+    journey.skip_restart = options.skip_restart
     started = time.monotonic()
     try:
         journey.run()

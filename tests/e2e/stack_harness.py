@@ -9,6 +9,8 @@ import signal
 import subprocess
 import tempfile
 import time
+import tomllib
+import urllib.request
 from pathlib import Path
 
 
@@ -116,6 +118,16 @@ class StackHarness:
         if not path.exists():
             return []
         return [json.loads(line) for line in path.read_text().splitlines() if line.strip()]
+
+    def core_service_state(self):
+        """What the simulated core service holds, from its control interface."""
+        port = self.core_service_port()
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/control/state", timeout=10) as answer:
+            return json.loads(answer.read())
+
+    def core_service_port(self):
+        toml = (self.home / "TamsoStack/tamso-bus-cli/conf/public.toml").read_text()
+        return int(tomllib.loads(toml)["tamso_core"]["port"])
 
     def documents(self):
         return self.home / "Documents"

@@ -1,10 +1,14 @@
 #include "GuiTestSupport.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/dialogs/AppDialog.h"
+#include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "support/TaskTestHelpers.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -102,6 +106,39 @@ TEST_F(DialogsTest, APressOutsideTheCardClosesOnlyDismissibleDialogs)
         QTest::keyClick(dialog, Qt::Key_Return);
         test_support::runTask(std::move(task));
         EXPECT_EQ(answer, 7);
+    }
+}
+
+// The real dialog, not a queued answer: the path typed and confirmed with
+// Enter comes back; Escape comes back as nothing.
+TEST_F(DialogsTest, TheFileChooserAnswersWithWhatIsChosenInTheRealDialog)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString typed = folder.filePath(QStringLiteral("plant_devices.xlsx"));
+    FileChooser chooser;
+    for (const bool confirmed : {true, false}) {
+        std::optional<QString> answer = QStringLiteral("unanswered");
+        auto ask = [&]() -> QCoro::Task<> {
+            answer = co_await chooser.chooseFileToSave(window.centralWidget(), QStringLiteral("Save Kepware template"),
+                                                       QStringLiteral("kepware_devices_template.xlsx"),
+                                                       QStringLiteral("Excel workbook (*.xlsx)"));
+        };
+        auto task = ask();
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = window.findChild<QFileDialog *>();
+            return dialog && dialog->isVisible();
+        }));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save Kepware template"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(typed);
+        QTest::keyClick(name, confirmed ? Qt::Key_Return : Qt::Key_Escape);
+        test_support::runTask(std::move(task));
+        EXPECT_EQ(answer, confirmed ? std::optional<QString>(typed) : std::nullopt);
+        drainEvents();
+        EXPECT_EQ(window.findChild<QFileDialog *>(), nullptr) << "the dialog is deleted once answered";
     }
 }
 

@@ -40,9 +40,11 @@ QCoro::Task<std::optional<QString>> FileChooser::answer(QWidget *context, Kind k
 QCoro::Task<std::optional<QString>> FileChooser::ask(QWidget *context, Kind kind, QString title, QString start,
                                                      QString filter)
 {
-    // A window-modal dialog, awaited without a nested event loop.
+    // A window-modal dialog, awaited without a nested event loop. It is deleted
+    // here, after its answer was read: deleting it on close could take it away
+    // before this coroutine resumes, and a chosen file would read as a cancel.
+    // It goes with its window if the window goes first.
     QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title, start, filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     switch (kind) {
     case Kind::Folder:
         dialog->setFileMode(QFileDialog::Directory);
@@ -58,7 +60,11 @@ QCoro::Task<std::optional<QString>> FileChooser::ask(QWidget *context, Kind kind
     }
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
         co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen.constFirst();
 }

@@ -2,6 +2,7 @@
 
 #include "home/presentation/widgets/Cover.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +16,15 @@
 namespace {
 // The shade behind a dialog, as dark as the modal barriers of the screens.
 const QColor kShade = QColor(0, 0, 0, 138);
+
+// Assistive tools announce the card as a dialog, as they would a window of
+// its own; a plain frame would be read as part of the screen beneath.
+QAccessibleInterface *overlayDialogAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("OverlayDialog") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    return nullptr;
+}
 } // namespace
 
 OverlayDialog::OverlayDialog(QWidget *context)
@@ -22,6 +32,11 @@ OverlayDialog::OverlayDialog(QWidget *context)
     : QFrame(new Cover(context->window(), kShade))
     , m_cover(static_cast<Cover *>(parentWidget()))
 {
+    static const bool accessibleAsDialog = [] {
+        QAccessible::installFactory(overlayDialogAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsDialog);
     setObjectName(QStringLiteral("overlayDialogCard"));
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_StyledBackground);
