@@ -163,16 +163,20 @@ class Application:
         action.doAction(0)
         return node
 
-    def set_text(self, name, value, timeout=20.0, within=None):
-        """Types value into the text field with this accessible name, as the keyboard would."""
-        node = self.find("text", name, timeout, within)
+    def set_text(self, name, value, timeout=20.0, within=None, role="text"):
+        """Types value into the text field with this accessible name, as the keyboard would.
+        A "password text" field does not tell what it holds: what the typing led to is checked instead."""
+        node = self.find(role, name, timeout, within)
         node.queryComponent().grabFocus()
         poll(f"focus on '{name}'",
              lambda: node.getState().contains(pyatspi.STATE_FOCUSED), timeout)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True)
         if value:
             subprocess.run(["xdotool", "type", "--delay", "5", value], check=True)
-        poll(f"'{name}' to read '{value}'", lambda: text_of(node) == value, timeout)
+        if role == "password text":
+            time.sleep(0.3)
+        else:
+            poll(f"'{name}' to read '{value}'", lambda: text_of(node) == value, timeout)
         return node
 
     def dump(self):

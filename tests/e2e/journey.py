@@ -12,6 +12,7 @@ and what reached the simulated stack, and leaves a screenshot.
 
 import argparse
 import socket
+import subprocess
 import sys
 import time
 import traceback
@@ -21,6 +22,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from atspi_driver import (Application, JourneyFailure, focus_window, keys, poll,  # noqa: E402
                           screenshot, text_of, window_id)
+from secret_scan import find_secrets  # noqa: E402
 from stack_harness import StackHarness  # noqa: E402
 
 APP_NAME = "TamsoDozi"
@@ -45,6 +47,9 @@ class Journey:
         self.window = None
         self.shot = 0
         self.skip_restart = False
+        # What must never be written out in the clear: the core service's
+        # fallback password, the uninstall password and every token issued.
+        self.secrets = ["Birch@1987$", harness.uninstall_password]
 
     # ---- helpers
 
@@ -79,6 +84,13 @@ class Journey:
         self.import_devices_from_a_spreadsheet()
         self.export_and_sync_a_project()
         self.delete_a_device()
+        self.check_no_secret_was_written()
+        self.check_for_updates()
+        self.hide_and_open_from_the_tray()
+        self.exit_and_start_again()
+        self.log_out()
+        self.uninstall()
+        self.check_no_secret_was_written()
 
     def choose_installation_folder(self):
         self.step("First start: the installation folder screen")
@@ -265,6 +277,126 @@ class Journey:
 
     def core_devices(self):
         return {device["deviceId"]: device["port"] for device in self.harness.core_service_state()["devices"]}
+
+    # ---- updates and the notification area
+
+    def check_for_updates(self):
+        self.step("Check Update")
+        self.open_menu_entry("Check Update")
+        # The installed tool is older than the release: it is upgraded from the
+        # release server's package and the core service is updated with it.
+        dialog = self.app.find("dialog", "Tamso Core", timeout=120)
+        self.app.wait_for_text("Core service has been updated to the latest version.")
+        self.snap("core-updated")
+        self.app.press("push button", "OK", within=dialog)
+        self.app.wait_for_text("Updates completed.", timeout=60)
+
+    def tray_menu(self, *keys_to_item):
+        """Right-clicks the program's icon in the notification area and picks an item by keys."""
+        x, y = poll("the program's icon in the notification area", self.tray_icon_position, timeout=30)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "3"], check=True)
+        # Qt's popup menu grabs the keyboard once it shows.
+        time.sleep(1.0)
+        keys(*keys_to_item)
+
+    @staticmethod
+    def tray_icon_position():
+        """The centre of the icon window that trayer's panel holds for the program."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        inside_panel = False
+        for line in tree.splitlines():
+            if '"panel": ("panel" "trayer")' in line:
+                inside_panel = True
+            elif inside_panel and '"TamsoDozi"' in line:
+                geometry = line.split()[-2:]  # "22x30+0+0" "+1257+769"
+                width, height = (int(v) for v in geometry[0].split("+")[0].split("x"))
+                _, x, y = geometry[1].split("+")
+                return int(x) + width // 2, int(y) + height // 2
+        return None
+
+    def window_shown(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
+                                capture_output=True, text=True)
+        return bool(result.stdout.split())
+
+    def hide_and_open_from_the_tray(self):
+        self.step("Hidden to the notification area, opened again from its menu")
+        self.app.press("push button", "Hide to tray")
+        poll("the window to hide", lambda: not self.window_shown(), timeout=20)
+        self.tray_menu("Down", "Return")  # "Open App"
+        poll("the window to show again", self.window_shown, timeout=20)
+        focus_window(self.window)
+        self.app.wait_for_text("Danh sách thiết bị", timeout=30)
+        self.snap("opened-from-tray")
+
+    def exit_and_start_again(self):
+        self.step("Exit from the notification area; the next start finds everything stored")
+        self.tray_menu("Down", "Down", "Return")  # "Exit"
+        code = self.harness.wait_for_exit(timeout=30)
+        check(code == 0, f"the program ended with code {code} after 'Exit'")
+        self.open_program()
+        # The core service still runs, so the boot routing lands on the dashboard.
+        self.app.wait_for_text("Core service: running", timeout=120)
+        self.app.press("push button", "Configure DNS")
+        dns = self.app.find("text", "DNS", timeout=30)
+        poll("the stored DNS in its field", lambda: text_of(dns) == "https://plant.example.test", timeout=30)
+        port = self.app.find("text", "Port dữ liệu từ bên ngoài")
+        check(text_of(port) == "18830", f"the stored external port reads {text_of(port)!r}")
+        self.snap("stored-after-restart")
+
+    def log_out(self):
+        self.step("Logout: the stack stops and the program starts over")
+        self.open_menu_entry("Logout")
+        self.app.wait_for_text("Chọn đường dẫn", timeout=60)
+        services = self.harness.simulator_state().get("services", {})
+        check(all(services.get(name) != "running" for name in ("postgres", "mosquitto", "tamso-core")),
+              f"services still run after the logout: {services}")
+        self.snap("logged-out")
+
+    def uninstall(self):
+        self.step("Uninstall, after choosing the installation again")
+        self.app.set_text("Đường dẫn cài đặt", str(self.install_dir))
+        self.app.press("push button", "Hoàn thành")
+        self.app.wait_for_text("Service ports", timeout=120)
+
+        self.open_menu_entry("Uninstall service")
+        dialog = self.app.find("dialog", "Cảnh báo", timeout=30)
+        self.app.set_text("Nhập mật khẩu để xác nhận", "not the password", within=dialog,
+                          role="password text")
+        self.app.press("push button", "Gỡ cài đặt", within=dialog)
+        self.app.wait_for_text("Mật khẩu không đúng!", timeout=20)
+        self.snap("uninstall-refused")
+        self.app.set_text("Nhập mật khẩu để xác nhận", f"  {self.harness.uninstall_password}  ",
+                          within=dialog, role="password text")
+        self.app.press("push button", "Gỡ cài đặt", within=dialog)
+        self.app.wait_for_text("Chọn đường dẫn", timeout=120)
+        poll("the installation folder to be removed", lambda: not self.install_dir.exists(), timeout=30)
+        self.snap("uninstalled")
+
+        self.step("Exit and start again: nothing installed is remembered")
+        self.tray_menu("Down", "Down", "Return")  # "Exit"
+        check(self.harness.wait_for_exit(timeout=30) == 0, "the program did not end cleanly after 'Exit'")
+        self.open_program()
+        self.app.wait_for_text("Chọn đường dẫn", timeout=120)
+        self.snap("fresh-after-uninstall")
+
+    # ---- secrets
+
+    def check_no_secret_was_written(self):
+        """Scans what the program wrote so far; the core service's tokens are
+        in the store (encrypted) from the first sign-in until the logout."""
+        self.step("No secret in the console, the log file or the store")
+        issued = self.harness.core_service_state().get("issuedTokens", []) if self.core_running() else []
+        self.secrets.extend(token for token in issued if token not in self.secrets)
+        files = self.harness.written_files()
+        names = {path.name for path in files}
+        check("tamso_dozi.log" in names and any("secure_store" in path.parts for path in files),
+              f"the log file or the store is missing: {sorted(names)}")
+        found = find_secrets(files, self.secrets)
+        check(not found, "secrets were written out: " + "; ".join(found))
+
+    def core_running(self):
+        return self.harness.simulator_state().get("services", {}).get("tamso-core") == "running"
 
 
 def main():

@@ -27,6 +27,8 @@ class StackHarness:
         self.run_count = 0
         self._release_server = None
         self._trayer = None
+        # A setting of the journey's own, so the built-in one is not the one typed.
+        self.uninstall_password = "journey-erase-7Q"
         self.env = self._environment()
 
     def _environment(self):
@@ -59,7 +61,8 @@ class StackHarness:
             time.sleep(0.1)
         port = port_file.read_text().split()[0]
         settings = self.home / "settings.ini"
-        settings.write_text(f"releaseRepositoryBaseUrl=http://127.0.0.1:{port}\n")
+        settings.write_text(f"releaseRepositoryBaseUrl=http://127.0.0.1:{port}\n"
+                            f"uninstallConfirmPassword={self.uninstall_password}\n")
         self.env["TAMSO_SETTINGS_INI"] = str(settings)
         return port
 
@@ -104,6 +107,12 @@ class StackHarness:
         self.program.wait(timeout=20)
         self.program = None
 
+    def wait_for_exit(self, timeout):
+        """The program's exit code once it has ended by itself."""
+        code = self.program.wait(timeout=timeout)
+        self.program = None
+        return code
+
     def program_output(self):
         return self.program_log.read_text(errors="replace") if self.program_log else ""
 
@@ -128,6 +137,13 @@ class StackHarness:
     def core_service_port(self):
         toml = (self.home / "TamsoStack/tamso-bus-cli/conf/public.toml").read_text()
         return int(tomllib.loads(toml)["tamso_core"]["port"])
+
+    def written_files(self):
+        """Everything the program wrote: its console, its log file and its stores."""
+        files = sorted(self.output_dir.glob("program-run*.log"))
+        for folder in (self.home / "Documents", self.home / ".local/share/TamsoDozi", self.home / ".config"):
+            files.extend(path for path in folder.rglob("*") if path.is_file() and "simulator" not in path.parts)
+        return files
 
     def documents(self):
         return self.home / "Documents"
