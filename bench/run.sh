@@ -25,16 +25,9 @@ cmake --build "$build_dir" --parallel "$(nproc)" --target tamso_dozi testbed_pro
   home_profile_setup runner_overhead_bench kepware_files_bench secure_store_bench
 
 # The release server the program asks for tool packages, on a free loopback port.
-port_file="$(mktemp)"
-"$build_dir/testbed/tamso_release_server" --port 0 --mode slow >"$port_file" &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
-for _ in $(seq 100); do
-  [ -s "$port_file" ] && break
-  sleep 0.1
-done
-port="$(head -n 1 "$port_file")"
-[ -n "$port" ] || { echo "The release server did not start." >&2; exit 1; }
+. "$root/scripts/release-server.sh"
+start_release_server "$build_dir"
+port="$RELEASE_SERVER_PORT"
 
 xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/python3 "$root/bench/measure.py" --root "$root" \
   --build "$build_dir" --release-url "http://127.0.0.1:$port" --figures "$build_dir/bench-figures.json" "${quick[@]}"

@@ -22,16 +22,9 @@ if [ "$(uname -s)" = "Linux" ]; then
   export TAMSO_SIM_CORE_SERVICE="${TAMSO_SIM_CORE_SERVICE:-1}"
 
   if [ -z "${TAMSO_SETTINGS_INI:-}" ]; then
-    port_file="$(mktemp)"
-    "$build_dir/testbed/tamso_release_server" --port 0 --mode slow >"$port_file" &
-    server_pid=$!
-    trap 'kill "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
-    for _ in $(seq 100); do
-      [ -s "$port_file" ] && break
-      sleep 0.1
-    done
-    port="$(head -n 1 "$port_file")"
-    [ -n "$port" ] || { echo "The release server did not start." >&2; exit 1; }
+    . "$root/scripts/release-server.sh"
+    start_release_server "$build_dir"
+    port="$RELEASE_SERVER_PORT"
 
     # The user's own settings, with the release repository replaced.
     settings="$state_dir/demo-settings.ini"
