@@ -133,18 +133,21 @@ class Application:
     def absent(self, role, name, timeout=20.0):
         poll(f"{role} '{name}' to go away", lambda: not self.nodes(role, name), timeout)
 
+    def nodes_with_text(self, text, role=None):
+        """The showing controls whose text, name or description contains text."""
+        self.refresh()
+        found = []
+        for node in _walk(self.node):
+            if role is not None and _role(node) != role:
+                continue
+            # A named label (a notice, say) carries its text as its description.
+            if _showing(node) and (text in text_of(node) or text in _description(node)):
+                found.append(node)
+        return found
+
     def wait_for_text(self, text, timeout=20.0, role=None):
         """A showing control whose text or name contains text."""
-        def probe():
-            self.refresh()
-            for node in _walk(self.node):
-                if role is not None and _role(node) != role:
-                    continue
-                # A named label (a notice, say) carries its text as its description.
-                if _showing(node) and (text in text_of(node) or text in _description(node)):
-                    return node
-            return None
-        return poll(f"the text '{text}'", probe, timeout)
+        return poll(f"the text '{text}'", lambda: next(iter(self.nodes_with_text(text, role)), None), timeout)
 
     def texts(self):
         self.refresh()

@@ -97,24 +97,33 @@ class Journey:
         self.app.wait_for_text("Chọn đường dẫn", timeout=60)
         self.snap("installation-folder")
         self.install_dir = self.harness.home / "TamsoStack"
+        tool = self.install_dir / "tamso-bus-cli" / "tamso_cli.exe"
         # Typed with a trailing separator: it is stored without one.
         self.app.set_text("Đường dẫn cài đặt", f"{self.install_dir}/")
         self.app.press("push button", "Hoàn thành")
 
-        self.step("Download with progress from the local release server")
-        try:
-            self.app.wait_for_text("Downloading Packages...", timeout=15)
-            self.snap("download-progress")
-        except JourneyFailure:
-            pass  # a fast machine may finish before a look; the published states below tell
+        self.step("Killed during the download, started again")
+        self.app.wait_for_text("Downloading Packages...", timeout=60)
+        self.snap("download-progress")
+        if not self.skip_restart:
+            self.harness.kill_program()
+            self.wait_for_the_stale_lock()
+            self.open_program()
+        # The folder was stored before the download began: the boot routing
+        # resumes the installation on the progress screen and downloads again.
         self.app.wait_for_text("Service ports", timeout=180)
         output = self.harness.program_output()
         check("InstallingBusCli(message: Downloading Packages..., progress: 0)" in output
               and "Extracting Packages..." in output,
-              "the download's progress was not published")
-        tool = self.install_dir / "tamso-bus-cli" / "tamso_cli.exe"
-        check(tool.is_file(), f"the tool was not unpacked to {tool}")
+              "the download's progress was not published after the restart")
+        packaged = (self.harness.build_dir / "testbed" / "tamso_cli.exe").read_bytes()
+        check(tool.is_file() and tool.read_bytes() == packaged, f"the tool at {tool} is not the packaged one")
         self.snap("service-ports")
+
+    @staticmethod
+    def wait_for_the_stale_lock():
+        # A killed instance leaves its lock file; it counts as stale after 30 s.
+        time.sleep(32)
 
     def set_service_ports(self):
         self.step("Service ports")
@@ -142,8 +151,7 @@ class Journey:
     def restart_in_the_middle(self):
         self.step("Killed after the ports were stored, started again")
         self.harness.kill_program()
-        # A killed instance leaves its lock file; it counts as stale after 30 s.
-        time.sleep(32)
+        self.wait_for_the_stale_lock()
         self.open_program()
         # The boot routing resumes the wizard at the DNS step; the stored ports are kept.
         self.app.wait_for_text("Cấu hình DNS và Ports", timeout=120)
@@ -405,7 +413,7 @@ def main():
     parser.add_argument("--output", required=True)
     parser.add_argument("--keep-home", action="store_true")
     parser.add_argument("--skip-restart", action="store_true",
-                        help="leave out the kill and restart (saves 40 s when working on later steps)")
+                        help="leave out the kills and restarts (saves 80 s when working on later steps)")
     options = parser.parse_args()
 
     harness = StackHarness(options.build_dir, options.output)
