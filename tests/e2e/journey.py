@@ -84,6 +84,8 @@ class Journey:
         self.import_devices_from_a_spreadsheet()
         self.export_and_sync_a_project()
         self.delete_a_device()
+        if not self.skip_restart:
+            self.kill_during_an_import()
         self.check_no_secret_was_written()
         self.check_for_updates()
         self.hide_and_open_from_the_tray()
@@ -282,6 +284,45 @@ class Journey:
         poll("the deleted device's card to go", lambda: not self.app.nodes("frame", "T000.02"), timeout=30)
         check("T000.02" not in self.core_devices(), "the core service still holds T000.02")
         self.snap("device-deleted")
+
+    def kill_during_an_import(self):
+        self.step("Killed during a long import, started again, imported again")
+        import openpyxl
+        sheet_path = self.harness.home / "many_devices.xlsx"
+        book = openpyxl.Workbook()
+        sheet = book.active
+        sheet.append(["Device Name", "Port"])
+        bulk = {f"K{group:03d}.{position:02d}": 42000 + group * 20 + position
+                for group in range(1, 31) for position in range(1, 21)}
+        for device_id, port in bulk.items():
+            sheet.append([device_id, port])
+        book.save(sheet_path)
+        before = self.core_devices()
+
+        self.app.press("push button", "Import from file")
+        self.choose_file("Import devices from file", sheet_path, "Open")
+        self.app.wait_for_text(f"of {len(bulk)} rows", timeout=60)
+        self.snap("import-progress")
+        self.harness.kill_program()
+        time.sleep(1.0)  # a request already sent is still answered by the core service
+        created_before_the_kill = len(self.core_devices()) - len(before)
+        print(f"    {created_before_the_kill} of {len(bulk)} rows were imported before the kill")
+
+        self.wait_for_the_stale_lock()
+        self.open_program()
+        self.app.wait_for_text("Core service: running", timeout=120)
+        self.open_menu_entry("Kepware")
+        self.app.wait_for_text("Danh sách thiết bị", timeout=30)
+        self.app.press("push button", "Import from file", timeout=60)
+        self.choose_file("Import devices from file", sheet_path, "Open")
+        # Rows the first run created are known now, with the same port: ignored.
+        created = len(bulk) - created_before_the_kill
+        self.app.wait_for_text(
+            f"Created {created}. Updated 0 port(s). Ignored {created_before_the_kill}. Failed 0.", timeout=240)
+        devices = self.core_devices()
+        check(devices == {**before, **bulk}, "the core service does not hold every device once after the re-import")
+        self.app.find("push button", "K030, 20 devices", timeout=60)
+        self.snap("import-after-kill")
 
     def core_devices(self):
         return {device["deviceId"]: device["port"] for device in self.harness.core_service_state()["devices"]}
