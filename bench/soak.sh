@@ -63,17 +63,23 @@ for ((elapsed = 0; elapsed <= seconds; elapsed += every)); do
 done
 
 # The first fifth is warm-up; its last sample is compared with the average of
-# the last fifth, and the highest descriptor count with the one after warm-up.
+# the last fifth. A status query holds a few pipes while it runs, so a sample
+# may catch descriptors that are gone a moment later: a leak shows as a rising
+# floor, so the lowest count of the last fifth is compared with the lowest
+# of the fifth after warm-up.
 count="${#rss[@]}"
 fifth=$((count / 5 > 0 ? count / 5 : 1))
 base_rss="${rss[$fifth]:-${rss[0]}}"
-base_fd="${fds[$fifth]:-${fds[0]}}"
 sum=0
 for ((i = count - fifth; i < count; i++)); do sum=$((sum + rss[i])); done
 end_rss=$((sum / fifth))
-max_fd="$base_fd"
-for ((i = fifth; i < count; i++)); do
-  if [ "${fds[i]}" -gt "$max_fd" ]; then max_fd="${fds[i]}"; fi
+min_after_warmup="${fds[$fifth]:-${fds[0]}}"
+for ((i = fifth; i < 2 * fifth && i < count; i++)); do
+  if [ "${fds[i]}" -lt "$min_after_warmup" ]; then min_after_warmup="${fds[i]}"; fi
+done
+min_at_end="${fds[$((count - 1))]}"
+for ((i = count - fifth; i < count; i++)); do
+  if [ "${fds[i]}" -lt "$min_at_end" ]; then min_at_end="${fds[i]}"; fi
 done
 
 verdict=0
@@ -83,10 +89,10 @@ else
   echo "soak: memory GREW from ${base_rss} kB to ${end_rss} kB"
   verdict=1
 fi
-if [ "$max_fd" -le $((base_fd + fd_slack)) ]; then
-  echo "soak: descriptors flat (${base_fd} after warm-up, at most ${max_fd})"
+if [ "$min_at_end" -le $((min_after_warmup + fd_slack)) ]; then
+  echo "soak: descriptors flat (at least ${min_after_warmup} after warm-up, at least ${min_at_end} at the end)"
 else
-  echo "soak: descriptors GREW from ${base_fd} to ${max_fd}"
+  echo "soak: descriptors GREW from ${min_after_warmup} to ${min_at_end} at the least"
   verdict=1
 fi
 exit "$verdict"
