@@ -23,6 +23,8 @@
 
 #include <xlsxwriter.h>
 
+#include <malloc.h>
+
 #include <stdexcept>
 #include <string_view>
 
@@ -171,6 +173,12 @@ int main(int argc, char **argv)
             return 1;
         return 0;
     }
+    // Repeated runs compare the work, not the kernel's page faults: without
+    // this, glibc hands the memory of a 10,000-device project (past its
+    // largest mmap threshold) back to the system after every run and the next
+    // run faults it all in again, while the 1,000-device run reuses its heap.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
