@@ -18,6 +18,8 @@ import time
 import traceback
 from pathlib import Path
 
+import openpyxl
+
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from atspi_driver import (Application, JourneyFailure, focus_window, keys, poll,  # noqa: E402
@@ -234,7 +236,6 @@ class Journey:
         poll(f"the template at {saved}", saved.is_file, timeout=30)
         self.app.wait_for_text(f"Template saved: {saved}", timeout=30)
 
-        import openpyxl
         book = openpyxl.load_workbook(saved)
         sheet = book.active
         check([cell.value for cell in sheet[1]] == ["Device Name", "Port"],
@@ -287,7 +288,6 @@ class Journey:
 
     def kill_during_an_import(self):
         self.step("Killed during a long import, started again, imported again")
-        import openpyxl
         sheet_path = self.harness.home / "many_devices.xlsx"
         book = openpyxl.Workbook()
         sheet = book.active
