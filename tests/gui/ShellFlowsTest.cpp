@@ -1,6 +1,7 @@
 // The root shell over a simulated stack: where it starts after the sign-in,
 // and what it does with the application state holder's results.
 #include "GuiTestSupport.h"
+#include "ShellWindow.h"
 #include "common/ConnectivityService.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
@@ -82,14 +83,9 @@ protected:
         services.connectivity = &connectivity;
         services.appDialog = &appDialog;
         services.fileChooser = &fileChooser;
-        services.withTrayIcon = false;
         services.exitProgram = [](QWidget *) {};
         services.uninstallPause = 1ms;
-        window = std::make_unique<QMainWindow>();
-        shell = new RootShell(services);
-        window->setCentralWidget(shell);
-        window->resize(1200, 700);
-        window->show();
+        shell = showShellInWindow(services, window);
         shell->start();
     }
 

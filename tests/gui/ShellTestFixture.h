@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuiTestSupport.h"
+#include "ShellWindow.h"
 #include "bindings/AppBindings.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
@@ -48,14 +49,9 @@ protected:
         services.connectivity = &connectivity;
         services.appDialog = &appDialog;
         services.fileChooser = &fileChooser;
-        services.withTrayIcon = false;
         services.startApplication = false;
         services.exitProgram = [this](QWidget *) { ++exitRequests; };
-        window = std::make_unique<QMainWindow>();
-        shell = new RootShell(services);
-        window->setCentralWidget(shell);
-        window->resize(1200, 700);
-        window->show();
+        shell = showShellInWindow(services, window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         shell->start();
     }

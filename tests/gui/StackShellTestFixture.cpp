@@ -1,4 +1,5 @@
 #include "StackShellTestFixture.h"
+#include "ShellWindow.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/home/HomeScreen.h"
@@ -62,15 +63,10 @@ void StackShellTestFixture::createShell()
     services.connectivity = &connectivity;
     services.appDialog = &appDialog;
     services.fileChooser = &fileChooser;
-    services.withTrayIcon = false;
     // The screen under test is opened by the test, not by the boot routing.
     services.startApplication = false;
     services.exitProgram = [](QWidget *) {};
-    window = std::make_unique<QMainWindow>();
-    shell = new RootShell(services);
-    window->setCentralWidget(shell);
-    window->resize(1200, 700);
-    window->show();
+    shell = showShellInWindow(services, window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     // Keyboard focus needs an active window.
     window->activateWindow();
