@@ -30,12 +30,9 @@ export TAMSO_SIM_STATE="${TAMSO_SIM_STATE:-$state_dir/simulator_state.json}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 # The user's settings with the poll period replaced.
+. "$root/scripts/user-settings.sh"
 settings="$(mktemp --suffix=.ini)"
-user_settings="${TAMSO_SETTINGS_INI:-${XDG_CONFIG_HOME:-$HOME/.config}/TamsoDozi/TamsoDozi.ini}"
-{
-  echo "homeStatusPollIntervalMs=$poll_ms"
-  if [ -f "$user_settings" ]; then grep -v '^homeStatusPollIntervalMs=' "$user_settings" || true; fi
-} >"$settings"
+write_settings_with "$settings" homeStatusPollIntervalMs "$poll_ms" "${TAMSO_SETTINGS_INI:-$user_settings_file}"
 export TAMSO_SETTINGS_INI="$settings"
 
 "$build_dir/bin/tamso_dozi" >/dev/null 2>&1 &

@@ -27,12 +27,9 @@ if [ "$(uname -s)" = "Linux" ]; then
     port="$RELEASE_SERVER_PORT"
 
     # The user's own settings, with the release repository replaced.
+    . "$root/scripts/user-settings.sh"
     settings="$state_dir/demo-settings.ini"
-    user_settings="${XDG_CONFIG_HOME:-$HOME/.config}/TamsoDozi/TamsoDozi.ini"
-    {
-      echo "releaseRepositoryBaseUrl=http://127.0.0.1:$port"
-      if [ -f "$user_settings" ]; then grep -v '^releaseRepositoryBaseUrl=' "$user_settings" || true; fi
-    } >"$settings"
+    write_settings_with "$settings" releaseRepositoryBaseUrl "http://127.0.0.1:$port"
     export TAMSO_SETTINGS_INI="$settings"
     echo "Tool packages come from http://127.0.0.1:$port (settings: $settings)"
   fi
