@@ -100,7 +100,7 @@ class Journey:
         self.step("First start: the installation folder screen")
         self.app.wait_for_text("Chọn đường dẫn", timeout=60)
         self.snap("installation-folder")
-        self.install_dir = self.harness.home / "TamsoStack"
+        self.install_dir = self.harness.install_dir
         tool = self.install_dir / "tamso-bus-cli" / "tamso_cli.exe"
         # Typed with a trailing separator: it is stored without one.
         self.app.set_text("Đường dẫn cài đặt", f"{self.install_dir}/")
@@ -152,7 +152,7 @@ class Journey:
             except JourneyFailure:
                 return None
         poll("the DNS and port screen after 'Hoàn thành'", submitted, timeout=90, interval=0.5)
-        public_toml = (self.install_dir / "tamso-bus-cli" / "conf" / "public.toml").read_text()
+        public_toml = self.harness.public_toml().read_text()
         check(self.postgres_port in public_toml and self.mosquitto_port in public_toml,
               "the chosen ports did not reach the tool's public.toml")
         self.snap("dns-and-port")
@@ -356,6 +356,11 @@ class Journey:
         time.sleep(1.0)
         keys(*keys_to_item)
 
+    def exit_from_the_tray(self):
+        self.tray_menu("Down", "Down", "Return")  # "Exit"
+        code = self.harness.wait_for_exit(timeout=30)
+        check(code == 0, f"the program ended with code {code} after 'Exit'")
+
     @staticmethod
     def tray_icon_position():
         """The centre of the icon window that trayer's panel holds for the program."""
@@ -388,9 +393,7 @@ class Journey:
 
     def exit_and_start_again(self):
         self.step("Exit from the notification area; the next start finds everything stored")
-        self.tray_menu("Down", "Down", "Return")  # "Exit"
-        code = self.harness.wait_for_exit(timeout=30)
-        check(code == 0, f"the program ended with code {code} after 'Exit'")
+        self.exit_from_the_tray()
         self.open_program()
         # The core service still runs, so the boot routing lands on the dashboard.
         self.app.wait_for_text("Core service: running", timeout=120)
@@ -431,8 +434,7 @@ class Journey:
         self.snap("uninstalled")
 
         self.step("Exit and start again: nothing installed is remembered")
-        self.tray_menu("Down", "Down", "Return")  # "Exit"
-        check(self.harness.wait_for_exit(timeout=30) == 0, "the program did not end cleanly after 'Exit'")
+        self.exit_from_the_tray()
         self.open_program()
         self.app.wait_for_text("Chọn đường dẫn", timeout=120)
         self.snap("fresh-after-uninstall")

@@ -20,6 +20,8 @@ class StackHarness:
         self.output_dir = Path(output_dir).resolve()
         self.output_dir.mkdir(parents=True, exist_ok=True)
         self.home = Path(tempfile.mkdtemp(prefix="tamso-journey-"))
+        # Where the operator installs the stack.
+        self.install_dir = self.home / "TamsoStack"
         self.state_dir = self.home / ".local/share/TamsoDozi/simulator"
         self.state_dir.mkdir(parents=True)
         self.program = None
@@ -134,8 +136,11 @@ class StackHarness:
         with urllib.request.urlopen(f"http://127.0.0.1:{port}/control/state", timeout=10) as answer:
             return json.loads(answer.read())
 
+    def public_toml(self):
+        return self.install_dir / "tamso-bus-cli" / "conf" / "public.toml"
+
     def core_service_port(self):
-        toml = (self.home / "TamsoStack/tamso-bus-cli/conf/public.toml").read_text()
+        toml = self.public_toml().read_text()
         return int(tomllib.loads(toml)["tamso_core"]["port"])
 
     def written_files(self):
