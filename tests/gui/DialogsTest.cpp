@@ -3,8 +3,10 @@
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/dialogs/MessageDialog.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TaskTestHelpers.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -116,6 +118,11 @@ TEST_F(DialogsTest, TheFileChooserAnswersWithWhatIsChosenInTheRealDialog)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString typed = folder.filePath(QStringLiteral("plant_devices.xlsx"));
+    // An operator's home with a Documents folder.
+    test_support::ScopedEnvironment environment;
+    environment.set("HOME", folder.path());
+    environment.set("XDG_CONFIG_HOME", folder.filePath(QStringLiteral(".config")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Documents")));
     FileChooser chooser;
     for (const bool confirmed : {true, false}) {
         std::optional<QString> answer = QStringLiteral("unanswered");
@@ -131,6 +138,9 @@ TEST_F(DialogsTest, TheFileChooserAnswersWithWhatIsChosenInTheRealDialog)
             return dialog && dialog->isVisible();
         }));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save Kepware template"));
+        // The suggested name is proposed in Documents, not in the working folder.
+        EXPECT_EQ(QDir(dialog->directory()).absolutePath(),
+                  QDir(folder.filePath(QStringLiteral("Documents"))).absolutePath());
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(typed);

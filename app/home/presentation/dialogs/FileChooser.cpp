@@ -2,8 +2,28 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
+
+namespace {
+
+// A dialog given no folder opens in the operator's Documents folder (or home
+// folder, when there is none) rather than the program's working folder, which
+// for a program started at logon is a system folder; a suggested bare file
+// name is proposed there.
+QString startingPlace(const QString &start)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    if (start.isEmpty())
+        return folder;
+    return QDir::isRelativePath(start) ? QDir(folder).filePath(start) : start;
+}
+
+} // namespace
 
 QCoro::Task<std::optional<QString>> FileChooser::chooseFolder(QWidget *context, QString title, QString startFolder)
 {
@@ -44,7 +64,8 @@ QCoro::Task<std::optional<QString>> FileChooser::ask(QWidget *context, Kind kind
     // here, after its answer was read: deleting it on close could take it away
     // before this coroutine resumes, and a chosen file would read as a cancel.
     // It goes with its window if the window goes first.
-    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title, start, filter);
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(context ? context->window() : nullptr, title, startingPlace(start), filter);
     switch (kind) {
     case Kind::Folder:
         dialog->setFileMode(QFileDialog::Directory);
