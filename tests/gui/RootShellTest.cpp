@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 
 namespace {
 
@@ -120,6 +121,26 @@ TEST_F(RootShellTest, RoutesResolveRelativeNamesAndReplaceTheScreen)
 
     router->navigate(QStringLiteral("/nowhere"));
     EXPECT_EQ(router->currentRoute(), QStringLiteral("/login"));
+}
+
+TEST_F(RootShellTest, TheRouteOnDisplayAskedForAgainKeepsItsScreenUnlessTheArgumentsDiffer)
+{
+    createShell();
+    Router *router = shell->router();
+    router->addRoute(QStringLiteral("/probe"), [](const QVariantMap &) { return new QWidget; });
+    QSignalSpy routeChanges(router, &Router::routeChanged);
+    const QVariantMap first{{QStringLiteral("step"), 1}};
+    router->navigate(QStringLiteral("/probe"), first);
+    const QPointer<QWidget> shown = router->currentScreen();
+    router->navigate(QStringLiteral("/probe"), first);
+    drainEvents();
+    EXPECT_EQ(router->currentScreen(), shown);
+    EXPECT_EQ(routeChanges.size(), 1);
+
+    router->navigate(QStringLiteral("/probe"), QVariantMap{{QStringLiteral("step"), 2}});
+    drainEvents();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(routeChanges.size(), 2);
 }
 
 TEST_F(RootShellTest, NoticesShowTheirKindAndGoAway)

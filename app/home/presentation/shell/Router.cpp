@@ -37,6 +37,10 @@ QString Router::resolve(const QString &route) const
 void Router::navigate(const QString &route, const QVariantMap &arguments)
 {
     const QString target = resolve(route);
+    // The screen on display stays as it is: what the operator typed there, and
+    // its work, survive a second request for it.
+    if (m_currentScreen && target == m_currentRoute && arguments == m_currentArguments)
+        return;
     const auto found = m_routes.constFind(target);
     if (found == m_routes.constEnd()) {
         Console::writeLine(QStringLiteral("Unknown route: ") + target);
@@ -50,6 +54,7 @@ void Router::navigate(const QString &route, const QVariantMap &arguments)
     }
     m_currentScreen = screen;
     m_currentRoute = target;
+    m_currentArguments = arguments;
     layout()->addWidget(screen);
     screen->show();
     emit routeChanged(target);

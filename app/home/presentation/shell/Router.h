@@ -23,7 +23,8 @@ public:
     bool hasRoute(const QString &route) const;
 
     // Replaces the current screen; an unknown route is reported on the
-    // console and changes nothing.
+    // console and changes nothing, and so does the route on display asked
+    // for again with the same arguments.
     void navigate(const QString &route, const QVariantMap &arguments = {});
 
     QString currentRoute() const { return m_currentRoute; }
@@ -37,5 +38,6 @@ signals:
 private:
     QMap<QString, ScreenFactory> m_routes;
     QString m_currentRoute;
+    QVariantMap m_currentArguments;
     QPointer<QWidget> m_currentScreen;
 };
