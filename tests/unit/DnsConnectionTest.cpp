@@ -113,6 +113,37 @@ TEST_F(DnsConnectionTest, MonitoringChecksAtOnceThenPeriodicallyAndARequestedChe
     EXPECT_EQ(observer.nextStates(QStringLiteral("DnsConnectionCubit")).size(), changes);
 }
 
+TEST_F(DnsConnectionTest, ChecksRunWhileAnyIndicatorIsShownAndNotAfterTheLastWent)
+{
+    QTcpServer endpoint;
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
+    storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
+    test_support::RecordingObserver observer;
+    DnsConnectionCubit cubit(DnsConnectionRepo(bindings), nullptr, 60ms);
+    const auto periodicChecks = [&] {
+        return observer.nextStates(QStringLiteral("DnsConnectionCubit"))
+            .count(QStringLiteral("DnsConnectionChecking(isLoading: false)"));
+    };
+
+    // A replaced screen's indicator goes after the new one came: the checks go on.
+    cubit.startMonitoring();
+    cubit.startMonitoring();
+    cubit.stopMonitoring();
+    EXPECT_TRUE(cubit.isMonitoring());
+    const qsizetype checksBefore = periodicChecks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return periodicChecks() > checksBefore + 1; }));
+
+    // The last one goes while a check the operator asked for runs, or before
+    // one is asked for: that check starts no period of its own.
+    QCoro::Task<> requested = cubit.checkConnections(true);
+    cubit.stopMonitoring();
+    runTask(std::move(requested));
+    EXPECT_FALSE(cubit.isMonitoring());
+    runTask(cubit.checkConnections(true));
+    EXPECT_FALSE(cubit.isMonitoring());
+    EXPECT_TRUE(cubit.is<DnsConnectionChecked>());
+}
+
 TEST_F(DnsConnectionTest, AHolderGoneDuringACheckIsLeftAlone)
 {
     QTcpServer endpoint;
