@@ -8,6 +8,7 @@
 #include "home/presentation/home/HomeObjectNames.h"
 #include "home/presentation/home/ServiceStatusRow.h"
 #include "home/presentation/theme/Theme.h"
+#include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
 #include "home/presentation/widgets/StillShown.h"
 
@@ -105,6 +106,8 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     setTabOrder(configureDns, configurePorts);
     setTabOrder(configurePorts, m_startButton);
     setTabOrder(m_startButton, m_stopButton);
+    // Not the start button: a stray key must not start the plant.
+    setInitialFocus(this, configureDns);
 
     connect(configureDns, &QPushButton::clicked, this, [this] { m_context.navigate(QStringLiteral("/dns_port")); });
     connect(configurePorts, &QPushButton::clicked, this,
@@ -144,15 +147,6 @@ void HomeScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void HomeScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_focusGiven)
-        return;
-    m_focusGiven = true;
-    setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> HomeScreen::refreshStatuses()

@@ -8,6 +8,7 @@
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
 #include "home/presentation/theme/Theme.h"
 #include "home/presentation/widgets/DnsConnectionStatus.h"
+#include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
 
 #include <QHBoxLayout>
@@ -109,6 +110,8 @@ QWidget *KepwareDevicesScreen::buildTitleBar()
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this, &KepwareDevicesScreen::loadDevices);
+    // The action buttons are hidden while the devices load.
+    setInitialFocus(this, refresh);
     layout->addWidget(refresh);
     // A compact badge: left to grow, it would take the title bar's free width.
     auto *dnsStatus = new DnsConnectionStatus(m_context, bar);

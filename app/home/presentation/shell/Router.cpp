@@ -2,7 +2,9 @@
 
 #include "common/Console.h"
 #include "home/presentation/ObjectNames.h"
+#include "home/presentation/widgets/InitialFocus.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 Router::Router(QWidget *parent)
@@ -57,5 +59,31 @@ void Router::navigate(const QString &route, const QVariantMap &arguments)
     m_currentArguments = arguments;
     layout()->addWidget(screen);
     screen->show();
+    focusCurrentScreen();
     emit routeChanged(target);
+}
+
+void Router::focusCurrentScreen()
+{
+    m_focusPending = false;
+    if (!m_currentScreen)
+        return;
+    // Under a cover nothing here takes the focus; it comes when the cover goes.
+    if (!isEnabled()) {
+        m_focusPending = true;
+        return;
+    }
+    QWidget *control = initialFocus(m_currentScreen);
+    // Relative to the screen: the window itself may still be hidden.
+    if (control && control->isVisibleTo(m_currentScreen) && control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+    else // the keys go nowhere rather than to a control outside the screen
+        m_currentScreen->setFocus(Qt::OtherFocusReason);
+}
+
+void Router::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && m_focusPending)
+        focusCurrentScreen();
 }
