@@ -5,6 +5,7 @@
 #include "home/presentation/shell/BusyOverlay.h"
 #include "home/presentation/shell/Router.h"
 #include "home/presentation/shell/SideMenu.h"
+#include "home/presentation/shell/TrayController.h"
 #include "home/presentation/widgets/Cover.h"
 #include "home/presentation/widgets/NoticeBar.h"
 
@@ -141,6 +142,12 @@ TEST_F(RootShellTest, TheRouteOnDisplayAskedForAgainKeepsItsScreenUnlessTheArgum
     drainEvents();
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(routeChanges.size(), 2);
+}
+
+TEST_F(RootShellTest, TheTrayIconHasNoToolTip)
+{
+    TrayController tray;
+    EXPECT_TRUE(tray.icon().toolTip().isEmpty());
 }
 
 TEST_F(RootShellTest, NoticesShowTheirKindAndGoAway)
