@@ -199,6 +199,7 @@ TEST_F(HomeScreenTest, ButtonsFollowTheStatuses)
         appInfor.cliInfor->basedCmd = testCase.noInstallation ? QString() : basedCmd;
         stack.clearCalls();
 
+        navigate(QStringLiteral("/loading")); // a fresh dashboard for each case
         openLoaded();
         EXPECT_EQ(shownStatuses(), testCase.shown);
         for (const QString &service : {kPostgres, kMosquitto, kCore})
