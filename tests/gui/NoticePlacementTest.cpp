@@ -22,8 +22,8 @@ protected:
         shell->noticeBar()->setDurationOverride(60s);
     }
 
-    // The controls in `root` whose centre, seen from the window, is not the
-    // control itself (or a part of it): something lies over them there.
+    // The controls in `root` where the window finds something else at their
+    // centre or near a corner (half a button hidden leaves its centre free).
     QStringList coveredControls(QWidget *root) const
     {
         QStringList covered;
@@ -32,12 +32,18 @@ protected:
         for (QWidget *widget : std::as_const(widgets)) {
             if (!isControl(widget) || !widget->isVisible())
                 continue;
-            const QPoint centre = widget->mapTo(window.get(), widget->rect().center());
-            if (!withinItsAncestors(widget, centre))
-                continue; // scrolled out of sight
-            QWidget *under = window->childAt(centre);
-            if (under != widget && !widget->isAncestorOf(under))
-                covered << describe(widget) + QStringLiteral(" under ") + describe(under);
+            const QRect inner = widget->rect().adjusted(2, 2, -2, -2);
+            for (const QPoint point : {inner.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(),
+                                       inner.bottomRight()}) {
+                const QPoint at = widget->mapTo(window.get(), point);
+                if (!withinItsAncestors(widget, at))
+                    continue; // scrolled out of sight
+                QWidget *under = window->childAt(at);
+                if (under != widget && !widget->isAncestorOf(under)) {
+                    covered << describe(widget) + QStringLiteral(" under ") + describe(under);
+                    break;
+                }
+            }
         }
         return covered;
     }
