@@ -31,10 +31,26 @@ protected:
         ASSERT_TRUE(runTask(storage.saveDnsPortConfig(DnsPortConfigModel{dns, uplink, 8080})).isSuccess());
     }
 
+    // A reachable endpoint, stored, and a monitor of it checking every 60 ms.
+    void monitorAReachableEndpoint()
+    {
+        ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
+        storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
+        monitor = std::make_unique<DnsConnectionCubit>(DnsConnectionRepo(bindings), nullptr, 60ms);
+    }
+    QStringList monitorStates() const { return observer.nextStates(QStringLiteral("DnsConnectionCubit")); }
+    qsizetype periodicChecks() const
+    {
+        return monitorStates().count(QStringLiteral("DnsConnectionChecking(isLoading: false)"));
+    }
+
     test_support::MemorySecretStore secretStore;
     SecureStorage storage{secretStore};
     AppLog appLog;
     AppBindings bindings;
+    QTcpServer endpoint;
+    test_support::RecordingObserver observer;
+    std::unique_ptr<DnsConnectionCubit> monitor;
 };
 
 TEST_F(DnsConnectionTest, LogsOnlyWhenTheOutcomeChanges)
@@ -53,7 +69,6 @@ TEST_F(DnsConnectionTest, LogsOnlyWhenTheOutcomeChanges)
     EXPECT_EQ(appLog.logs().size(), 1);
 
     // A real endpoint that goes up, down and up again.
-    QTcpServer endpoint;
     ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
     const int port = endpoint.serverPort();
     storeEndpoint(QStringLiteral("127.0.0.1"), port);
@@ -85,45 +100,31 @@ TEST_F(DnsConnectionTest, AnEmptyHostIsNotConfigured)
 
 TEST_F(DnsConnectionTest, MonitoringChecksAtOnceThenPeriodicallyAndARequestedCheckRestartsThePeriod)
 {
-    QTcpServer endpoint;
-    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
-    storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
-    test_support::RecordingObserver observer;
-    DnsConnectionCubit cubit(DnsConnectionRepo(bindings), nullptr, 60ms);
+    monitorAReachableEndpoint();
+    DnsConnectionCubit &cubit = *monitor;
 
     cubit.startMonitoring();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cubit.is<DnsConnectionChecked>(); }));
     EXPECT_TRUE(std::get<DnsConnectionChecked>(cubit.state()).reachable);
     // The period brings further checks.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return observer.nextStates(QStringLiteral("DnsConnectionCubit"))
-                   .count(QStringLiteral("DnsConnectionChecking(isLoading: false)")) >= 2;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return periodicChecks() >= 2; }));
 
     // A check the operator asks for shows as loading and then restarts the period.
     runTask(cubit.checkConnections(true));
-    EXPECT_TRUE(observer.nextStates(QStringLiteral("DnsConnectionCubit"))
-                    .contains(QStringLiteral("DnsConnectionChecking(isLoading: true)")));
+    EXPECT_TRUE(monitorStates().contains(QStringLiteral("DnsConnectionChecking(isLoading: true)")));
     EXPECT_TRUE(cubit.isMonitoring());
 
     cubit.stopMonitoring();
     EXPECT_FALSE(cubit.isMonitoring());
-    const qsizetype changes = observer.nextStates(QStringLiteral("DnsConnectionCubit")).size();
+    const qsizetype changes = monitorStates().size();
     QTest::qWait(150); // UNAVOIDABLE: shows that nothing more happens once stopped
-    EXPECT_EQ(observer.nextStates(QStringLiteral("DnsConnectionCubit")).size(), changes);
+    EXPECT_EQ(monitorStates().size(), changes);
 }
 
 TEST_F(DnsConnectionTest, ChecksRunWhileAnyIndicatorIsShownAndNotAfterTheLastWent)
 {
-    QTcpServer endpoint;
-    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
-    storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
-    test_support::RecordingObserver observer;
-    DnsConnectionCubit cubit(DnsConnectionRepo(bindings), nullptr, 60ms);
-    const auto periodicChecks = [&] {
-        return observer.nextStates(QStringLiteral("DnsConnectionCubit"))
-            .count(QStringLiteral("DnsConnectionChecking(isLoading: false)"));
-    };
+    monitorAReachableEndpoint();
+    DnsConnectionCubit &cubit = *monitor;
 
     // A replaced screen's indicator goes after the new one came: the checks go on.
     cubit.startMonitoring();
@@ -146,7 +147,6 @@ TEST_F(DnsConnectionTest, ChecksRunWhileAnyIndicatorIsShownAndNotAfterTheLastWen
 
 TEST_F(DnsConnectionTest, AHolderGoneDuringACheckIsLeftAlone)
 {
-    QTcpServer endpoint;
     ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
     storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
     DnsConnectionRepo repo(bindings);
