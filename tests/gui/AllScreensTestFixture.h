@@ -20,9 +20,9 @@ namespace gui_test {
 class AllScreensTestFixture : public PortScreensTestFixture
 {
 protected:
-    static inline const QStringList kRoutes{QStringLiteral("/setting"),       QStringLiteral("/login"),
-                                            QStringLiteral("/dns_port"),      QStringLiteral("/service_ports"),
-                                            QStringLiteral("/home"),          QStringLiteral("/kepware")};
+    static inline const QStringList kRoutes{QStringLiteral("/setting"),  QStringLiteral("/login"),
+                                            QStringLiteral("/dns_port"), QStringLiteral("/service_ports"),
+                                            QStringLiteral("/home"),     QStringLiteral("/kepware")};
 
     void SetUp() override
     {
@@ -59,8 +59,8 @@ protected:
         shell->router()->navigate(route);
         ASSERT_EQ(shell->router()->currentRoute(), route);
         if (route == QLatin1String("/home")) {
-            ASSERT_TRUE(eventually(
-                [&] { return !findVisible(window.get(), QLatin1String(HomeObjectNames::loadingSpinner)); }));
+            ASSERT_TRUE(
+                eventually([&] { return !findVisible(window.get(), QLatin1String(HomeObjectNames::loadingSpinner)); }));
         } else if (route == QLatin1String("/kepware")) {
             ASSERT_TRUE(eventually([&] { return coreCubit()->is<KepwareDevicesLoaded>(); }));
         }

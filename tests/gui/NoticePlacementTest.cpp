@@ -33,8 +33,8 @@ protected:
             if (!isControl(widget) || !widget->isVisible())
                 continue;
             const QRect inner = widget->rect().adjusted(2, 2, -2, -2);
-            for (const QPoint point : {inner.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(),
-                                       inner.bottomRight()}) {
+            for (const QPoint point :
+                 {inner.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
                 const QPoint at = widget->mapTo(window.get(), point);
                 if (!withinItsAncestors(widget, at))
                     continue; // scrolled out of sight

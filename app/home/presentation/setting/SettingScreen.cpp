@@ -12,8 +12,8 @@
 #include "home/presentation/setting/InstallationFolder.h"
 #include "home/presentation/setting/SettingObjectNames.h"
 #include "home/presentation/setting/ToolReadyNextStep.h"
-#include "home/presentation/widgets/NoticeBar.h"
 #include "home/presentation/widgets/InitialFocus.h"
+#include "home/presentation/widgets/NoticeBar.h"
 #include "home/presentation/widgets/StillShown.h"
 
 #include <QGraphicsOpacityEffect>
