@@ -23,18 +23,18 @@
 
 namespace {
 
-struct ServiceRowSpec
+struct ShownService
 {
     QString service;
     QString label;
 };
 
 // The rows, in the order shown and queried.
-const QList<ServiceRowSpec> &serviceRows()
+const QList<ShownService> &serviceRows()
 {
-    static const QList<ServiceRowSpec> rows{{Stack::postgres, QStringLiteral("Database")},
-                                            {Stack::mosquitto, QStringLiteral("Data service")},
-                                            {Stack::tamsoCore, QStringLiteral("Core service")}};
+    static const QList<ShownService> rows{{Stack::postgres, QStringLiteral("Database")},
+                                          {Stack::mosquitto, QStringLiteral("Data service")},
+                                          {Stack::tamsoCore, QStringLiteral("Core service")}};
     return rows;
 }
 
@@ -49,7 +49,7 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
 {
     setObjectName(QLatin1String(HomeObjectNames::screen));
     setAttribute(Qt::WA_StyledBackground);
-    for (const ServiceRowSpec &row : serviceRows())
+    for (const ShownService &row : serviceRows())
         m_statuses.insert(row.service, Stack::unknownStatus);
 
     auto *layout = new QVBoxLayout(this);
@@ -83,10 +83,10 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     auto *rowsLayout = new QVBoxLayout(m_rowsPanel);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(4);
-    for (const ServiceRowSpec &spec : serviceRows()) {
-        auto *row = new ServiceStatusRow(spec.service, spec.label, m_rowsPanel);
+    for (const ShownService &shown : serviceRows()) {
+        auto *row = new ServiceStatusRow(shown.service, shown.label, m_rowsPanel);
         rowsLayout->addWidget(row);
-        m_rows.insert(spec.service, row);
+        m_rows.insert(shown.service, row);
     }
     cardLayout->addWidget(m_rowsPanel);
     layout->addWidget(card, 0, Qt::AlignHCenter);
@@ -174,7 +174,7 @@ QCoro::Task<> HomeScreen::refreshStatuses()
     bool failed = false;
     try {
         // One after the other, like every command of the tool.
-        for (const ServiceRowSpec &row : serviceRows()) {
+        for (const ShownService &row : serviceRows()) {
             const QString status = co_await repo.checkServiceStatus(row.service, basedCmd);
             // A screen that is gone asks nothing more.
             if (!isStillShown(self))
