@@ -3,6 +3,8 @@
 
 #include "common/AppLog.h"
 #include "common/SecureStorage.h"
+#include "support/EventLoopMarkers.h"
+#include "support/LocalPorts.h"
 #include "support/MemorySecretStore.h"
 #include "support/RecordingObserver.h"
 #include "support/TaskTestHelpers.h"
@@ -53,9 +55,11 @@ TEST_F(DnsConnectionTest, LogsOnlyWhenTheOutcomeChanges)
     EXPECT_EQ(appLog.logs().size(), 1);
 
     // A real endpoint that goes up, down and up again.
+    // A port no other test is given, so it can be taken again after closing.
+    const int port = test_support::freeLocalPort();
+    ASSERT_GT(port, 0);
     QTcpServer endpoint;
-    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
-    const int port = endpoint.serverPort();
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost, port));
     storeEndpoint(QStringLiteral("127.0.0.1"), port);
     EXPECT_TRUE(runTask(repo.checkMqttConnection()));
     EXPECT_TRUE(runTask(repo.checkMqttConnection()));
@@ -109,7 +113,8 @@ TEST_F(DnsConnectionTest, MonitoringChecksAtOnceThenPeriodicallyAndARequestedChe
     cubit.stopMonitoring();
     EXPECT_FALSE(cubit.isMonitoring());
     const qsizetype changes = observer.nextStates(QStringLiteral("DnsConnectionCubit")).size();
-    QTest::qWait(150); // UNAVOIDABLE: shows that nothing more happens once stopped
+    // Nothing more happens once stopped, though two periods pass.
+    ASSERT_TRUE(test_support::passTimersDueWithin(150ms));
     EXPECT_EQ(observer.nextStates(QStringLiteral("DnsConnectionCubit")).size(), changes);
 }
 
