@@ -149,6 +149,18 @@ class Application:
         """A showing control whose text or name contains text."""
         return poll(f"the text '{text}'", lambda: next(iter(self.nodes_with_text(text, role)), None), timeout)
 
+    def wait_for_match(self, pattern, timeout=20.0):
+        """The match of a compiled pattern in the text, name or description of a showing control."""
+        def probe():
+            self.refresh()
+            for node in _walk(self.node):
+                if _showing(node):
+                    found = pattern.search(text_of(node)) or pattern.search(_description(node))
+                    if found:
+                        return found
+            return None
+        return poll(f"a text matching '{pattern.pattern}'", probe, timeout)
+
     def texts(self):
         self.refresh()
         return [text_of(node) for node in _walk(self.node) if _showing(node)]

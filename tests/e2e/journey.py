@@ -12,6 +12,7 @@ and what reached the simulated stack, and leaves a screenshot.
 
 import argparse
 import random
+import re
 import socket
 import subprocess
 import sys
@@ -354,9 +355,10 @@ class Journey:
         except JourneyFailure:
             print("    the import ended before it was seen; killing after it")
         self.harness.kill_program()
-        time.sleep(1.0)  # a request already sent is still answered by the core service
+        # A request sent just before the kill may still be carried out after
+        # this count: it is a lower bound.
         created_before_the_kill = len(self.core_devices()) - len(before)
-        print(f"    {created_before_the_kill} of {len(bulk)} rows were imported before the kill")
+        print(f"    at least {created_before_the_kill} of {len(bulk)} rows were imported before the kill")
 
         self.wait_for_the_stale_lock()
         self.open_program()
@@ -366,9 +368,12 @@ class Journey:
         self.app.press("push button", "Import from file", timeout=60)
         self.choose_file("Import devices from file", sheet_path, "Open")
         # Rows the first run created are known now, with the same port: ignored.
-        created = len(bulk) - created_before_the_kill
-        self.app.wait_for_text(
-            f"Created {created}. Updated 0 port(s). Ignored {created_before_the_kill}. Failed 0.", timeout=240)
+        summary = re.compile(r"Created (\d+)\. Updated 0 port\(s\)\. Ignored (\d+)\. Failed 0\.")
+        found = self.app.wait_for_match(summary, timeout=240)
+        created, ignored = (int(number) for number in found.groups())
+        check(created + ignored == len(bulk) and ignored >= created_before_the_kill,
+              f"the second import created {created} and ignored {ignored} of {len(bulk)} rows, "
+              f"of which at least {created_before_the_kill} were imported before the kill")
         devices = self.core_devices()
         check(devices == {**before, **bulk}, "the core service does not hold every device once after the re-import")
         self.app.find("push button", "K030, 20 devices", timeout=60)
