@@ -323,6 +323,24 @@ TEST_F(HomeScreenTest, PollFollowsThePause)
     EXPECT_GT(statusQueries(), 0);
 }
 
+TEST_F(HomeScreenTest, APollWaitsForTheRefreshStillRunning)
+{
+    homePollPeriod = std::chrono::milliseconds(100);
+    setStatuses(kStopped, kStopped, kStopped);
+    // The first refresh's first query takes far longer than a period.
+    SimulatedFault slowQuery;
+    slowQuery.argsPrefix = QStringList{QStringLiteral("--status"), kPostgres};
+    slowQuery.delayMs = 3000;
+    slowQuery.times = 1;
+    stack.addFault(slowQuery);
+    navigate(QStringLiteral("/home"));
+
+    // Ten periods pass while it waits; none of them asks again.
+    ASSERT_TRUE(test_support::passTimersDueWithin(10 * homePollPeriod));
+    EXPECT_EQ(logLines().count(QStringLiteral("Checking status of postgres\n")), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 30000));
+}
+
 TEST_F(HomeScreenTest, OpenedWhilePausedItWaitsForTheResume)
 {
     homePollPeriod = kShortPollPeriod;

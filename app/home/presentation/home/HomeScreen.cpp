@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,7 +116,13 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     m_statusTimer = new QTimer(this);
     m_statusTimer->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
     m_statusTimer->setInterval(statusPollPeriod);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] { refreshStatuses(); });
+    connect(m_statusTimer, &QTimer::timeout, this, [this] {
+        // A slow tool must not pile refreshes up in the command queue (where
+        // they would also hold back a start or stop): a poll that finds the
+        // last refresh still running waits for the next period.
+        if (m_refreshesRunning == 0)
+            refreshStatuses();
+    });
 
     render();
     if (m_context.busCliCubit)
@@ -160,6 +167,11 @@ QCoro::Task<> HomeScreen::refreshStatuses()
     const QPointer<HomeScreen> self(this);
     if (cliStatusPollingPauseCount() > 0)
         co_return;
+    ++m_refreshesRunning;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_refreshesRunning;
+    });
     const AppInfor *appInfor = m_context.bindings.appInfor;
     const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
     if (basedCmd.isEmpty()) {

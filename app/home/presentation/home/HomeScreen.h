@@ -59,6 +59,7 @@ private:
     bool m_errorDialogOpen = false;
     bool m_focusGiven = false;
     int m_lastRun = 0;
+    int m_refreshesRunning = 0;
     QTimer *m_statusTimer = nullptr;
     CliStatusPollingPauseListenerId m_pauseListener = 0;
 
