@@ -21,7 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
-using testbed::ZipEntrySpec;
+using testbed::ZipPackageEntry;
 
 namespace {
 
@@ -134,24 +134,24 @@ private:
         QFile tool(m_toolPath);
         if (!tool.open(QIODevice::ReadOnly))
             throw std::runtime_error("Cannot read the tool " + m_toolPath.toStdString());
-        QList<ZipEntrySpec> entries{
-            ZipEntrySpec::file(QStringLiteral("tamso_cli.exe"), tool.readAll(), 0755),
-            ZipEntrySpec::file(QStringLiteral("release.txt"), "tamso-bus-cli " + version.toUtf8() + '\n'),
+        QList<ZipPackageEntry> entries{
+            ZipPackageEntry::file(QStringLiteral("tamso_cli.exe"), tool.readAll(), 0755),
+            ZipPackageEntry::file(QStringLiteral("release.txt"), "tamso-bus-cli " + version.toUtf8() + '\n'),
             // The tool ships its stack configuration with the defaults.
-            ZipEntrySpec::folder(QStringLiteral("conf/")),
-            ZipEntrySpec::file(QStringLiteral("conf/public.toml"), kDefaultPublicToml),
+            ZipPackageEntry::folder(QStringLiteral("conf/")),
+            ZipPackageEntry::file(QStringLiteral("conf/public.toml"), kDefaultPublicToml),
         };
         if (hostile) {
-            entries << ZipEntrySpec::file(QStringLiteral("../escaped-parent.txt"), "escaped\n")
-                    << ZipEntrySpec::file(QStringLiteral("nested/../../escaped-nested.txt"), "escaped\n")
-                    << ZipEntrySpec::file(QStringLiteral("..\\escaped-backslash.txt"), "escaped\n")
-                    << ZipEntrySpec::file(kAbsoluteEntry, "escaped\n")
-                    << ZipEntrySpec::file(QStringLiteral("C:/escaped-drive.txt"), "escaped\n")
-                    << ZipEntrySpec::symbolicLink(QStringLiteral("link"), "../..")
-                    << ZipEntrySpec::file(QStringLiteral("link/through-link-entry.txt"), "inside\n")
-                    << ZipEntrySpec::file(QStringLiteral("linked/through-existing-link.txt"), "escaped\n")
-                    << ZipEntrySpec::folder(QStringLiteral("safe/"))
-                    << ZipEntrySpec::file(QStringLiteral("safe/inside.txt"), "inside\n");
+            entries << ZipPackageEntry::file(QStringLiteral("../escaped-parent.txt"), "escaped\n")
+                    << ZipPackageEntry::file(QStringLiteral("nested/../../escaped-nested.txt"), "escaped\n")
+                    << ZipPackageEntry::file(QStringLiteral("..\\escaped-backslash.txt"), "escaped\n")
+                    << ZipPackageEntry::file(kAbsoluteEntry, "escaped\n")
+                    << ZipPackageEntry::file(QStringLiteral("C:/escaped-drive.txt"), "escaped\n")
+                    << ZipPackageEntry::symbolicLink(QStringLiteral("link"), "../..")
+                    << ZipPackageEntry::file(QStringLiteral("link/through-link-entry.txt"), "inside\n")
+                    << ZipPackageEntry::file(QStringLiteral("linked/through-existing-link.txt"), "escaped\n")
+                    << ZipPackageEntry::folder(QStringLiteral("safe/"))
+                    << ZipPackageEntry::file(QStringLiteral("safe/inside.txt"), "inside\n");
         }
         return testbed::buildZipArchive(entries);
     }

@@ -12,6 +12,7 @@
 #include "home/presentation/kepware/KepwareGroupCard.h"
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
 #include "home/presentation/shell/SideMenu.h"
+#include "support/EventLoopMarkers.h"
 #include "support/SpreadsheetFiles.h"
 
 #include <QDir>
@@ -628,13 +629,22 @@ TEST_F(KepwareDevicesScreenTest, WorkThatEndsAfterTheScreenWentDoesNothingMore)
                                                                {QStringLiteral("T001.01"), 41001.0},
                                                                {QStringLiteral("T001.02"), 41002.0}}));
     fileChooser.queueAnswer(sheet);
+    const test_support::HandledReplies handled(network);
+    const qsizetype requestsBefore = core.requests().size();
     click(Names::importButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isImporting(); }));
     leaveScreen();
-    core.clearRequests();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state()["devices"].size() == 2u; }, 10000));
-    QTest::qWait(400);
-    EXPECT_EQ(requestsNamed(QStringLiteral("GetKepwareDevices")), 0);
+    const int loadsBefore = requestsNamed(QStringLiteral("GetKepwareDevices"));
+    // The import has ended once both rows are in and the program has handled
+    // every answer the service gave since it began.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return core.state()["devices"].size() == 2u &&
+                   handled.count() == static_cast<int>(core.requests().size() - requestsBefore);
+        },
+        10000));
+    EXPECT_FALSE(coreCubit()->is<ShowLoading>()) << "the devices are loaded again";
+    EXPECT_EQ(requestsNamed(QStringLiteral("GetKepwareDevices")), loadsBefore);
     drainEvents();
     EXPECT_EQ(shell->router()->currentRoute(), QStringLiteral("/home"));
     EXPECT_EQ(notice(), QString());

@@ -31,10 +31,12 @@ template <typename T> QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task
 {
     Outcome<T> outcome;
     try {
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
-        else
-            outcome.value.emplace(co_await std::move(task));
+        } else {
+            T value = co_await std::move(task);
+            outcome.value.emplace(std::move(value));
+        }
     } catch (...) {
         outcome.error = std::current_exception();
     }

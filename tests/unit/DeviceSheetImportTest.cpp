@@ -59,7 +59,8 @@ private:
     {
         calls.append(call);
         mostAtOnce = std::max(mostAtOnce, ++m_running);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        const std::chrono::milliseconds moment(1);
+        co_await QCoro::sleepFor(moment);
         --m_running;
         if (throwing.contains(call))
             throw std::runtime_error("core service gone");

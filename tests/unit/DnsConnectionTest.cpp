@@ -3,6 +3,8 @@
 
 #include "common/AppLog.h"
 #include "common/SecureStorage.h"
+#include "support/EventLoopMarkers.h"
+#include "support/LocalPorts.h"
 #include "support/MemorySecretStore.h"
 #include "support/RecordingObserver.h"
 #include "support/TaskTestHelpers.h"
@@ -69,8 +71,10 @@ TEST_F(DnsConnectionTest, LogsOnlyWhenTheOutcomeChanges)
     EXPECT_EQ(appLog.logs().size(), 1);
 
     // A real endpoint that goes up, down and up again.
-    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
-    const int port = endpoint.serverPort();
+    // A port no other test is given, so it can be taken again after closing.
+    const int port = test_support::freeLocalPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost, port));
     storeEndpoint(QStringLiteral("127.0.0.1"), port);
     EXPECT_TRUE(runTask(repo.checkMqttConnection()));
     EXPECT_TRUE(runTask(repo.checkMqttConnection()));
@@ -117,7 +121,8 @@ TEST_F(DnsConnectionTest, MonitoringChecksAtOnceThenPeriodicallyAndARequestedChe
     cubit.stopMonitoring();
     EXPECT_FALSE(cubit.isMonitoring());
     const qsizetype changes = monitorStates().size();
-    QTest::qWait(150); // UNAVOIDABLE: shows that nothing more happens once stopped
+    // Nothing more happens once stopped, though two periods pass.
+    ASSERT_TRUE(test_support::passTimersDueWithin(150ms));
     EXPECT_EQ(monitorStates().size(), changes);
 }
 

@@ -57,6 +57,7 @@ private:
     bool m_busy = false;
     bool m_errorDialogOpen = false;
     int m_lastRun = 0;
+    int m_refreshesRunning = 0;
     QTimer *m_statusTimer = nullptr;
     CliStatusPollingPauseListenerId m_pauseListener = 0;
 
