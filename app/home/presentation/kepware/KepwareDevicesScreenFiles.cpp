@@ -217,7 +217,7 @@ QCoro::Task<> KepwareDevicesScreen::importSpreadsheet()
         co_return;
 
     m_bulkImport = true;
-    m_work->setRowProgress(0, static_cast<int>(sheet.deviceRows.size()));
+    m_work->setRowProgress(0, sheet.rowCount);
     auto sink = std::make_shared<GuardedKepwareDeviceSink<TamsoCoreCubit>>(context.tamsoCoreCubit);
     const DeviceImportProgress progress = [self](int rowsDone, int rowsTotal) {
         if (self)
