@@ -242,6 +242,10 @@ TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
         {"T000.07", "   ", "Please fill in all fields"},
         {"T000.07", "abc", "Please enter a valid port number"},
         {"T000.07", "40000.5", "Please enter a valid port number"},
+        // The range the edit dialog allows, with its words.
+        {"T000.07", "99999", "Port must be an integer from 1 to 65535"},
+        {"T000.07", "0", "Port must be an integer from 1 to 65535"},
+        {"T000.07", "-1", "Port must be an integer from 1 to 65535"},
     };
     for (const auto &entry : refused) {
         field(Names::addIdEdit)->setText(QLatin1String(entry.id));
@@ -253,9 +257,8 @@ TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
     }
     EXPECT_EQ(requestsNamed(QStringLiteral("CreateKepwareDevice")), 0);
 
-    // Port 0 goes to the core service as it is: it judges the range.
     field(Names::addIdEdit)->setText(QStringLiteral(" T000.07 "));
-    field(Names::addPortEdit)->setText(QStringLiteral("0"));
+    field(Names::addPortEdit)->setText(QStringLiteral("65535"));
     const int loads = requestsNamed(QStringLiteral("GetKepwareDevices"));
     QTest::keyClick(field(Names::addPortEdit), Qt::Key_Return);
     ASSERT_TRUE(waitForNotice(QStringLiteral("Device T000.07 created successfully!")));
@@ -266,7 +269,7 @@ TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
         return request.operationName == QLatin1String("CreateKepwareDevice");
     });
     ASSERT_NE(create, requests.end());
-    EXPECT_EQ(create->variables, (nlohmann::ordered_json{{"input", {{"deviceId", "T000.07"}, {"port", 0}}}}));
+    EXPECT_EQ(create->variables, (nlohmann::ordered_json{{"input", {{"deviceId", "T000.07"}, {"port", 65535}}}}));
     waitForReload(loads);
     ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::listPage)), nullptr);
     EXPECT_EQ(shownGroups(), (QList<ShownGroup>{{"T000", "1", {}}}));

@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <limits>
-
 namespace Names = KepwareDevicesObjectNames;
 
 namespace {
@@ -68,6 +66,8 @@ QFormLayout *newForm(OverlayDialog *dialog)
     return form;
 }
 
+const QString portOutOfRange = QStringLiteral("Port must be an integer from 1 to 65535");
+
 } // namespace
 
 std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idText, const QString &portText)
@@ -77,8 +77,10 @@ std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idTe
     if (deviceId.isEmpty() || port.isEmpty())
         return QStringLiteral("Please fill in all fields");
     const std::optional<qint64> number = wholeNumberOf(port);
-    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+    if (!number)
         return QStringLiteral("Please enter a valid port number");
+    if (*number < lowestDevicePort || *number > highestDevicePort)
+        return portOutOfRange;
     return NewKepwareDevice{deviceId, static_cast<int>(*number)};
 }
 
@@ -132,7 +134,7 @@ QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, Screen
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, port, screen, &chosen] {
         chosen = readKepwareDevicePort(port->text());
         if (!chosen) {
-            screen.showFailure(QStringLiteral("Port must be an integer from 1 to 65535"));
+            screen.showFailure(portOutOfRange);
             return;
         }
         dialog->accept();

@@ -16,11 +16,12 @@ class QWidget;
 struct NewKepwareDevice
 {
     QString deviceId; // trimmed
-    int port = 0;     // any whole number: the core service judges the range
+    int port = 0;     // 1 to 65535
 };
 
 // What is wrong with the texts of the add dialog ("Please fill in all fields",
-// "Please enter a valid port number"), or the device they give.
+// "Please enter a valid port number", "Port must be an integer from 1 to
+// 65535"), or the device they give.
 std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idText, const QString &portText);
 // The port of the edit dialog's text, or nothing unless it is a whole number
 // from 1 to 65535.
