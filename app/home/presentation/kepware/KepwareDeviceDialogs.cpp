@@ -66,6 +66,27 @@ QFormLayout *newForm(OverlayDialog *dialog)
     return form;
 }
 
+// The line that says why an exported project would leave the device out;
+// hidden while nothing is wrong.
+QLabel *addExportWarning(OverlayDialog *dialog)
+{
+    auto *warning = new QLabel(dialog);
+    warning->setObjectName(QLatin1String(Names::exportWarning));
+    warning->setWordWrap(true);
+    warning->hide();
+    dialog->content()->addWidget(warning);
+    return warning;
+}
+
+void showExportProblem(QLabel *warning, const std::optional<KepwareExportCheck> &check, const QString &deviceId)
+{
+    const std::optional<QString> problem =
+        check && !deviceId.isEmpty() ? check->problemWith(deviceId) : std::nullopt;
+    if (problem)
+        warning->setText(QStringLiteral("This device will not be exported: ") + *problem);
+    warning->setVisible(problem.has_value());
+}
+
 const QString portOutOfRange = QStringLiteral("Port must be an integer from 1 to 65535");
 
 } // namespace
@@ -92,7 +113,8 @@ std::optional<int> readKepwareDevicePort(const QString &portText)
     return static_cast<int>(*number);
 }
 
-QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen)
+QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen,
+                                                                    std::optional<KepwareExportCheck> exportCheck)
 {
     OverlayDialog *dialog = newDialog(context, Names::addDialog, QStringLiteral("Add New Device"));
     QFormLayout *form = newForm(dialog);
@@ -100,6 +122,10 @@ QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *con
                              Names::addIdEdit, false);
     QLineEdit *port =
         addField(dialog, form, QStringLiteral("Port"), QStringLiteral("e.g., 40000"), Names::addPortEdit, true);
+    QLabel *warning = addExportWarning(dialog);
+    QObject::connect(id, &QLineEdit::textChanged, warning, [warning, exportCheck](const QString &text) {
+        showExportProblem(warning, exportCheck, text.trimmed());
+    });
     QPushButton *add = addButtons(dialog, QStringLiteral("Add Device"), Names::addConfirmButton, Names::addCancelButton);
 
     // The waiting coroutine, and so `chosen`, lives until the dialog closes.
@@ -117,7 +143,8 @@ QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *con
     co_return chosen;
 }
 
-QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device)
+QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device,
+                                                        std::optional<KepwareExportCheck> exportCheck)
 {
     OverlayDialog *dialog = newDialog(context, Names::editDialog, QStringLiteral("Edit device port"));
     auto *deviceId = new QLabel(device.deviceId, dialog);
@@ -128,6 +155,7 @@ QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, Screen
         addField(dialog, form, QStringLiteral("Port"), QStringLiteral("1 - 65535"), Names::editPortEdit, true);
     port->setText(QString::number(device.port));
     port->selectAll();
+    showExportProblem(addExportWarning(dialog), exportCheck, device.deviceId);
     QPushButton *save = addButtons(dialog, QStringLiteral("Save"), Names::editSaveButton, Names::editCancelButton);
 
     std::optional<int> chosen;
