@@ -1,5 +1,6 @@
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 
+#include "home/data/kepware/KepwareTemplateAsset.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
 #include "home/presentation/kepware/KepwareDeviceGrouping.h"
@@ -359,10 +360,24 @@ QCoro::Task<std::optional<QList<KepwareDevice>>> KepwareDevicesScreen::loadLates
     co_return m_devices;
 }
 
+std::optional<KepwareExportCheck> KepwareDevicesScreen::exportCheck()
+{
+    if (!m_exportCheck) {
+        try {
+            m_exportCheck = KepwareExportCheck::forTemplate(readKepwareTemplateText());
+        } catch (const std::exception &) {
+            // The export itself says what is wrong with the template.
+        }
+    }
+    return m_exportCheck;
+}
+
 QCoro::Task<> KepwareDevicesScreen::addDevice()
 {
     const QPointer<KepwareDevicesScreen> self(this);
-    const std::optional<NewKepwareDevice> device = co_await askForNewKepwareDevice(this, m_context);
+    const std::optional<KepwareExportCheck> check = exportCheck();
+    QCoro::Task<std::optional<NewKepwareDevice>> asking = askForNewKepwareDevice(this, m_context, check);
+    const std::optional<NewKepwareDevice> device = co_await std::move(asking);
     if (!self || !device || !m_context.tamsoCoreCubit)
         co_return;
     m_context.tamsoCoreCubit->createKepwareDevice(device->deviceId, device->port, false);
@@ -371,7 +386,9 @@ QCoro::Task<> KepwareDevicesScreen::addDevice()
 QCoro::Task<> KepwareDevicesScreen::editPort(KepwareDevice device)
 {
     const QPointer<KepwareDevicesScreen> self(this);
-    const std::optional<int> port = co_await askForKepwareDevicePort(this, m_context, device);
+    const std::optional<KepwareExportCheck> check = exportCheck();
+    QCoro::Task<std::optional<int>> asking = askForKepwareDevicePort(this, m_context, device, check);
+    const std::optional<int> port = co_await std::move(asking);
     if (!self || !port || !m_context.tamsoCoreCubit)
         co_return;
     m_context.tamsoCoreCubit->updateKepwareDevicePort(device.deviceId, *port, false);
