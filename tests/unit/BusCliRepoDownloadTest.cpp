@@ -1,6 +1,11 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
+#include "common/FileSystemFailure.h"
+
+#include "support/ConsoleCapture.h"
+#include "support/FilePermissionsEnforced.h"
 #include "support/LocalReleaseServer.h"
+#include "support/SecretScan.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -239,6 +244,22 @@ TEST_F(BusCliRepoDownloadTest, FolderChecks)
     EXPECT_TRUE(repo().isTamsoCliExePresent(stack.installationDir()));
     EXPECT_FALSE(repo().isTamsoCliExePresent(folder));
     EXPECT_FALSE(repo().isTamsoCliExePresent(stack.basedCmd()));
+
+    // A folder that cannot be listed is neither missing nor empty.
+    test_support::FilePermissionsEnforced enforced;
+    if (enforced.problem())
+        GTEST_SKIP() << "cannot make a folder unreadable: " << enforced.problem()->toStdString();
+    const test_support::PermissionsTaken unreadable(folder);
+    const QString inside = folder + QStringLiteral("/inside");
+    for (const QString &path : {folder, inside}) {
+        try {
+            const DirectoryStatus status = BusCliRepo::checkFileExistAndNotEmpty(path);
+            ADD_FAILURE() << path.toStdString() << " gave " << toString(status).toStdString();
+        } catch (const FileSystemFailure &failure) {
+            EXPECT_EQ(failure.path(), path);
+            EXPECT_FALSE(failure.reason().isEmpty());
+        }
+    }
 }
 
 } // namespace

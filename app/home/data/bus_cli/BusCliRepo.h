@@ -102,6 +102,7 @@ public:
     QCoro::Task<bool> downloadCli(QString address, QString destination, QString zipName,
                                   std::function<void(int)> onDownloadPercent = {},
                                   std::function<void()> onExtractionStart = {}) const;
+    // Throws FileSystemFailure when the folder exists but cannot be listed.
     static DirectoryStatus checkFileExistAndNotEmpty(const QString &folder);
     // "{folder}\tamso-bus-cli\tamso_cli.exe" exists (separators of the path style).
     bool isTamsoCliExePresent(const QString &folder) const;
@@ -139,7 +140,8 @@ public:
     QCoro::Task<> uninstallCli(QString basedCmd) const;
     // True when the folder is gone or there was nothing to delete. Refuses
     // (false) a folder that is not recognisably an installation of this
-    // program, a file-system root or the user's home folder. Never throws.
+    // program, a file-system root or the user's home folder, and fails (false)
+    // on a folder it cannot list. Never throws.
     QCoro::Task<bool> deleteDirectory(QString path) const;
 
 private:

@@ -6,6 +6,7 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/Console.h"
+#include "home/data/bus_cli/FolderContent.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/bus_cli/ZipExtraction.h"
 
@@ -98,11 +99,15 @@ QString BusCliRepo::toolPackageAddress(const QString &version) const
 
 DirectoryStatus BusCliRepo::checkFileExistAndNotEmpty(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
+    switch (inspectFolder(folder)) {
+    case FolderContent::missing:
         return DirectoryStatus::doesNotExist;
-    const QDir dir(folder);
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return entries.isEmpty() ? DirectoryStatus::existsEmpty : DirectoryStatus::existsNotEmpty;
+    case FolderContent::empty:
+        return DirectoryStatus::existsEmpty;
+    case FolderContent::notEmpty:
+        break;
+    }
+    return DirectoryStatus::existsNotEmpty;
 }
 
 bool BusCliRepo::isTamsoCliExePresent(const QString &folder) const
