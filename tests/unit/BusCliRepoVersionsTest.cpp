@@ -304,6 +304,14 @@ TEST_F(BusCliRepoZipUpgradeTest, FailuresEndInTheCriticalResult)
                              "HTTP Error: 404 - Not Found\n"));
     EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--install-service ") + basedCmd())));
 
+    // An empty answer is no package, whatever its status says.
+    setSetting(QStringLiteral("releaseRepositoryBaseUrl"), server.baseUrl(QStringLiteral("empty")));
+    EXPECT_EQ(runTask(repository.upgradeTamsoBusCliViaZip(stack.installationDir())), criticalFailure());
+    EXPECT_EQ(logLines().last(),
+              QStringLiteral("upgradeTamsoBusCliViaZip failed: Download or Extract Tamso CLI failed: "
+                             "Invalid zip archive: the download is empty (0 bytes)\n"));
+    EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--install-service ") + basedCmd())));
+
     // The package arrives, but the database port is taken.
     setSetting(QStringLiteral("releaseRepositoryBaseUrl"), server.baseUrl());
     const HeldPort held;

@@ -96,6 +96,10 @@ public:
     // into "{destination}/tamso-bus-cli". Only https addresses are accepted,
     // and plain http on this machine's loopback; the package's SHA-256 is
     // logged and must match the one pinned for its version in the settings.
+    // A package without tamso_cli.exe at its top level (an empty answer too)
+    // is refused before anything is written, and a transfer that receives
+    // nothing for the stall limit of the settings is given up. A password in
+    // the address never reaches a log line or the failure text.
     // Yields true; throws TextFailure("Download or Extract Tamso CLI failed: ...").
     // `onDownloadPercent` receives rising whole percentages from 0 to 99 while
     // the size is known; `onExtractionStart` is called once the package is saved.
