@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -120,8 +121,11 @@ public:
     // True when `b` is newer than `a`; throws TextFailure("Error comparing versions: ...").
     static bool compareVersion(const QString &a, const QString &b);
     static bool isTamsoCliUpdateAlreadyLatestError(const std::exception &failure);
-    // The version "--version" reports, normalised; nothing when it cannot be read.
-    QCoro::Task<std::optional<QString>> getTamsoCliReportedVersion(QString basedCmd) const;
+    // The version "--version" reports, normalised; nothing when it cannot be
+    // read, also when the tool gives no answer within `limit` (unset:
+    // `BusCliOptions::versionReadLimit`).
+    QCoro::Task<std::optional<QString>>
+    getTamsoCliReportedVersion(QString basedCmd, std::optional<std::chrono::milliseconds> limit = std::nullopt) const;
     QCoro::Task<bool> probeTamsoCoreUpdateNeeded(QString basedCmd) const;
     QCoro::Task<bool> probeTamsoBusCliUpdateNeeded(QString basedCmd, QString installDir, QString currentVersion) const;
     // {"hasUpdate", "message"}; on an update the tool is started detached to
@@ -132,6 +136,8 @@ public:
     // within the poll limit or the bus services cannot be started again.
     QCoro::Task<ResultMap> updateTamsoBusCliViaCliUpdate(QString basedCmd, QString installDir,
                                                          QString currentVersion) const;
+    // Each "--version" reading counts against the limit: a tool that hangs
+    // cannot hold the wait beyond it.
     QCoro::Task<> _waitForTamsoBusCliVersionAfterDetachedUpdate(QString basedCmd, QString baseline) const;
     // {"success": true, "newBasedCmd"} or the critical-failure map; never throws.
     QCoro::Task<ResultMap> upgradeTamsoBusCliViaZip(QString installationDir) const;
