@@ -127,6 +127,25 @@ TEST(ZipExtractionTest, OnlyEntriesThatStayInsideAreWritten)
     EXPECT_FALSE(QFileInfo(target + QStringLiteral("/conf/public.toml")).isExecutable());
 }
 
+TEST(ZipExtractionTest, ListingNamesTheFilesExtractionWouldWrite)
+{
+    const QByteArray archive = testbed::buildZipArchive({
+        ZipEntrySpec::file(QStringLiteral("tamso_cli.exe"), "#!/bin/sh\n", 0755),
+        ZipEntrySpec::folder(QStringLiteral("conf/")),
+        ZipEntrySpec::file(QStringLiteral("./conf/public.toml"), "[postgres]\n"),
+        ZipEntrySpec::file(QStringLiteral("../escaped.txt"), "x"),
+        ZipEntrySpec::symbolicLink(QStringLiteral("tamso_cli"), "tamso_cli.exe"),
+    });
+    const ZipArchiveListing listing = listZipArchive(archive);
+    EXPECT_EQ(listing.entryCount, 5);
+    EXPECT_EQ(listing.files, (QStringList{QStringLiteral("tamso_cli.exe"), QStringLiteral("conf/public.toml")}));
+
+    // Only the end-of-central-directory record: an archive without entries.
+    const QByteArray noEntries = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    EXPECT_EQ(listZipArchive(noEntries).entryCount, 0);
+    EXPECT_THROW(listZipArchive(QByteArray("not a zip at all")), TextFailure);
+}
+
 TEST(ZipExtractionTest, ExistingFilesAreReplaced)
 {
     QTemporaryDir target;
