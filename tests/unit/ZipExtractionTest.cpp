@@ -130,11 +130,11 @@ TEST(ZipExtractionTest, OnlyEntriesThatStayInsideAreWritten)
 TEST(ZipExtractionTest, ListingNamesTheFilesExtractionWouldWrite)
 {
     const QByteArray archive = testbed::buildZipArchive({
-        ZipEntrySpec::file(QStringLiteral("tamso_cli.exe"), "#!/bin/sh\n", 0755),
-        ZipEntrySpec::folder(QStringLiteral("conf/")),
-        ZipEntrySpec::file(QStringLiteral("./conf/public.toml"), "[postgres]\n"),
-        ZipEntrySpec::file(QStringLiteral("../escaped.txt"), "x"),
-        ZipEntrySpec::symbolicLink(QStringLiteral("tamso_cli"), "tamso_cli.exe"),
+        ZipPackageEntry::file(QStringLiteral("tamso_cli.exe"), "#!/bin/sh\n", 0755),
+        ZipPackageEntry::folder(QStringLiteral("conf/")),
+        ZipPackageEntry::file(QStringLiteral("./conf/public.toml"), "[postgres]\n"),
+        ZipPackageEntry::file(QStringLiteral("../escaped.txt"), "x"),
+        ZipPackageEntry::symbolicLink(QStringLiteral("tamso_cli"), "tamso_cli.exe"),
     });
     const ZipArchiveListing listing = listZipArchive(archive);
     EXPECT_EQ(listing.entryCount, 5);
