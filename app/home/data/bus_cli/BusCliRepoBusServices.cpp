@@ -59,7 +59,8 @@ QCoro::Task<> BusCliRepo::startServiceWithFallback(QString basedCmd) const
             throw TextFailure(QStringLiteral("Failed to start service 'TamsoCLI': ") + startFailure);
         }
         self.log(QStringLiteral("Service 'TamsoCLI' does not exist, installing via CLI...\n"));
-        co_await self.excuteCLICmd(self.installBusServicesCommand(basedCmd));
+        const CommandLine install = self.installBusServicesCommand(basedCmd);
+        co_await self.excuteCLICmd(install);
         co_await self.excuteCLICmd(start);
         co_return;
     } catch (const std::exception &error) {
@@ -75,7 +76,8 @@ QCoro::Task<> BusCliRepo::stopServiceWithFallback(QString basedCmd) const
     self.log(QStringLiteral("Stopping tamsobus with fallback...\n"));
     QString failure;
     try {
-        co_await self.excuteCLICmd(self.busServicesCommand(basedCmd, QStringLiteral("--stop-service")));
+        const CommandLine stop = self.busServicesCommand(basedCmd, QStringLiteral("--stop-service"));
+        co_await self.excuteCLICmd(stop);
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
@@ -102,8 +104,10 @@ QCoro::Task<> BusCliRepo::ensureTamsoBusServiceHealthy(QString basedCmd) const
         }
         self.log(QStringLiteral("TamsoBUS exists but is not running. Reinstalling service...\n"));
         co_await self.uninstallServiceWithFallback(basedCmd);
-        co_await self.excuteCLICmd(self.installBusServicesCommand(basedCmd));
-        co_await self.excuteCLICmd(self.busServicesCommand(basedCmd, QStringLiteral("--start-service")));
+        const CommandLine install = self.installBusServicesCommand(basedCmd);
+        co_await self.excuteCLICmd(install);
+        const CommandLine start = self.busServicesCommand(basedCmd, QStringLiteral("--start-service"));
+        co_await self.excuteCLICmd(start);
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
@@ -158,7 +162,8 @@ QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd) const
 {
     const BusCliRepo self = *this;
     self.log(QStringLiteral("Uninstalling tamsobus with fallback...\n"));
-    co_await self.excuteCLICmd(self.busServicesCommand(basedCmd, QStringLiteral("--uninstall-service")));
+    const CommandLine uninstall = self.busServicesCommand(basedCmd, QStringLiteral("--uninstall-service"));
+    co_await self.excuteCLICmd(uninstall);
 
     // Whatever the tool left behind is removed with `sc`; an already stopped or
     // removed service fails here, which is only logged.
@@ -166,10 +171,11 @@ QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd) const
     for (const QString &name : busServices) {
         QString failure;
         try {
+            ProcessRunner &runner = ProcessRunner::shell();
             const CommandLine stop = scCommand(QStringLiteral("stop"), name);
-            co_await ProcessRunner::shell().run(stop);
+            co_await runner.run(stop);
             const CommandLine remove = scCommand(QStringLiteral("delete"), name);
-            co_await ProcessRunner::shell().run(remove);
+            co_await runner.run(remove);
             self.log(QStringLiteral("stop and delete %1 successful\n").arg(name));
             continue;
         } catch (const std::exception &error) {

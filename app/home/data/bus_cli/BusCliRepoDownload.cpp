@@ -206,7 +206,8 @@ QCoro::Task<QByteArray> BusCliRepo::fetchPackage(QString address, std::function<
     QObject::connect(progressSource, &QNetworkReply::downloadProgress, stallTimer, restartStallTimer);
     stallTimer->start();
 
-    co_await qCoro(reply.get()).waitForFinished();
+    auto replyFinish = qCoro(reply.get());
+    co_await replyFinish.waitForFinished();
     stallTimer->stop();
 
     if (*stalled)

@@ -60,7 +60,8 @@ QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command) const
     try {
         self.log(QStringLiteral("\n"));
         self.log(QStringLiteral("Excute cmd: %1\n").arg(summary));
-        const ProcessResult result = co_await ProcessRunner::shell().run(command);
+        ProcessRunner &runner = ProcessRunner::shell();
+        const ProcessResult result = co_await runner.run(command);
         Console::write(result.standardOutput);
         if (!result.standardError.isEmpty()) {
             self.log(result.standardError + QLatin1Char('\n'));
@@ -86,7 +87,8 @@ QCoro::Task<bool> BusCliRepo::checkWindowsServiceExists(QString name) const
     QString failure;
     try {
         const CommandLine query = scCommand(QStringLiteral("query"), name);
-        const ProcessResult result = co_await ProcessRunner::shell().run(query);
+        ProcessRunner &runner = ProcessRunner::shell();
+        const ProcessResult result = co_await runner.run(query);
         const QString output = result.standardOutput.toLower();
         const bool exists = output.contains(QStringLiteral("service_name")) &&
                             !output.contains(QStringLiteral("does not exist")) &&
@@ -106,7 +108,8 @@ QCoro::Task<bool> BusCliRepo::isWindowsServiceRunning() const
     QString failure;
     try {
         const CommandLine query = scCommand(QStringLiteral("query"), Stack::busServiceName);
-        const ProcessResult result = co_await ProcessRunner::shell().run(query);
+        ProcessRunner &runner = ProcessRunner::shell();
+        const ProcessResult result = co_await runner.run(query);
         const QString output = result.standardOutput.toUpper();
         co_return output.contains(QStringLiteral("STATE")) && output.contains(QStringLiteral("RUNNING"));
     } catch (const std::exception &error) {

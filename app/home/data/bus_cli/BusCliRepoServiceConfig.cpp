@@ -97,7 +97,8 @@ QCoro::Task<> BusCliRepo::applyConfiguredServicePortsFromStorage() const
     const QString basedCmd = self.m_bindings.appInfor->cliInfor->basedCmd;
     if (basedCmd.isEmpty())
         co_return;
-    co_await self._writeServicePortConfiguration(basedCmd, *loaded.data());
+    const AppPortConfigModel configuration = *loaded.data();
+    co_await self._writeServicePortConfiguration(basedCmd, configuration);
 }
 
 QCoro::Task<> BusCliRepo::_writeServicePortConfiguration(QString basedCmd, AppPortConfigModel configuration) const

@@ -94,7 +94,8 @@ QCoro::Task<QString> BusCliRepo::checkServiceStatus(QString service, QString bas
     QString failure;
     try {
         const CommandLine command = self.tool(basedCmd).arg(QStringLiteral("--status")).arg(service);
-        const ProcessResult result = co_await ProcessRunner::shell().run(command);
+        ProcessRunner &runner = ProcessRunner::shell();
+        const ProcessResult result = co_await runner.run(command);
         const QString status = result.standardOutput.trimmed().toLower();
         self.log(QStringLiteral("%1 status: %2\n").arg(service, status));
         co_return status;
@@ -136,7 +137,8 @@ QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port) const
         }
         const CommandLine command =
             self.tool(basedCmd).arg(QStringLiteral("utils")).arg(QStringLiteral("--check-port")).arg(port);
-        const ProcessResult result = co_await ProcessRunner::shell().run(command);
+        ProcessRunner &runner = ProcessRunner::shell();
+        const ProcessResult result = co_await runner.run(command);
         const bool free = result.standardOutput.trimmed().toLower() == QStringLiteral("true");
         self.log(free ? QStringLiteral("Port %1 is free\n").arg(port)
                       : QStringLiteral("Port %1 is occupied\n").arg(port));
@@ -187,9 +189,12 @@ QCoro::Task<ResultMap> BusCliRepo::startStackService(StackService service, QStri
     try {
         const QString status = co_await self.checkServiceStatus(service.name, basedCmd);
         const int port = co_await self.resolveServicePort(service, basedCmd);
-        if (service.checksPortFirst)
-            co_return co_await self.startCheckingPortFirst(service, basedCmd, status, port);
-        co_return co_await self.startCheckingPortBeforeStart(service, basedCmd, status, port);
+        if (service.checksPortFirst) {
+            const ResultMap result = co_await self.startCheckingPortFirst(service, basedCmd, status, port);
+            co_return result;
+        }
+        const ResultMap result = co_await self.startCheckingPortBeforeStart(service, basedCmd, status, port);
+        co_return result;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
@@ -215,7 +220,8 @@ QCoro::Task<ResultMap> BusCliRepo::startCheckingPortFirst(StackService service, 
         resultMap(true, QStringLiteral("started"), QStringLiteral("%1 started successfully").arg(service.label));
     if (status == uninitialized) {
         self.log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
-        co_await self.excuteCLICmd(self.tool(basedCmd).args(service.reinitializeArgs));
+        const CommandLine reinitialize = self.tool(basedCmd).args(service.reinitializeArgs);
+        co_await self.excuteCLICmd(reinitialize);
         co_await self.excuteCLICmd(start);
         co_return resultMap(true, QStringLiteral("reinitialized"),
                             QStringLiteral("%1 reinitialized successfully").arg(service.label));
@@ -241,7 +247,8 @@ QCoro::Task<ResultMap> BusCliRepo::startCheckingPortBeforeStart(StackService ser
     const BusCliRepo self = *this;
     if (status == uninitialized) {
         self.log(QStringLiteral("%1 is uninitialized, initializing first...\n").arg(service.label));
-        co_await self.excuteCLICmd(self.tool(basedCmd).args(service.reinitializeArgs));
+        const CommandLine reinitialize = self.tool(basedCmd).args(service.reinitializeArgs);
+        co_await self.excuteCLICmd(reinitialize);
         co_return resultMap(true, QStringLiteral("reinitialized"),
                             QStringLiteral("%1 reinitialized successfully").arg(service.label));
     }
@@ -269,7 +276,8 @@ QCoro::Task<ResultMap> BusCliRepo::startCheckingPortBeforeStart(StackService ser
     else
         self.log(
             QStringLiteral("%1 %2 is free, attempting to start...\n").arg(service.portLabel, QString::number(port)));
-    co_await self.excuteCLICmd(self.tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name));
+    const CommandLine command = self.tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name);
+    co_await self.excuteCLICmd(command);
     co_return resultMap(true, QStringLiteral("started"), QStringLiteral("%1 started successfully").arg(service.label));
 }
 
@@ -297,10 +305,12 @@ QCoro::Task<> BusCliRepo::stopStackService(StackService service, QString basedCm
     QString failure;
     try {
         const QString status = co_await self.checkServiceStatus(service.name, basedCmd);
-        if (status == running)
-            co_await self.excuteCLICmd(self.tool(basedCmd).arg(QStringLiteral("--stop")).arg(service.name));
-        else
+        if (status == running) {
+            const CommandLine command = self.tool(basedCmd).arg(QStringLiteral("--stop")).arg(service.name);
+            co_await self.excuteCLICmd(command);
+        } else {
             self.log(QStringLiteral("%1 is not running (status: %2)\n").arg(service.label, status));
+        }
         co_return;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
@@ -330,7 +340,8 @@ QCoro::Task<> BusCliRepo::homeScreenStartTamsoCore(QString basedCmd) const
     if (postgresStatus != running || mosquittoStatus != running)
         throw ServiceStartException(
             QStringLiteral("Cannot start tamso-core. Postgres and mosquitto must be running first."));
-    co_await self.homeScreenStartService(StackService::tamsoCore(), basedCmd, nullptr);
+    const StackService core = StackService::tamsoCore();
+    co_await self.homeScreenStartService(core, basedCmd, nullptr);
 }
 
 QCoro::Task<> BusCliRepo::homeScreenStartService(StackService service, QString basedCmd,
@@ -343,11 +354,13 @@ QCoro::Task<> BusCliRepo::homeScreenStartService(StackService service, QString b
     if (status == uninitialized) {
         if (onReinitializing)
             onReinitializing();
-        co_await self.excuteCLICmd(self.tool(basedCmd).args(service.shortReinitializeArgs));
+        const CommandLine reinitialize = self.tool(basedCmd).args(service.shortReinitializeArgs);
+        co_await self.excuteCLICmd(reinitialize);
         status = co_await self.checkServiceStatus(service.name, basedCmd);
     }
     if (isStartable(status)) {
-        co_await self.excuteCLICmd(self.tool(basedCmd).arg(QStringLiteral("-s")).arg(service.name));
+        const CommandLine command = self.tool(basedCmd).arg(QStringLiteral("-s")).arg(service.name);
+        co_await self.excuteCLICmd(command);
         co_return;
     }
     if (status == running)

@@ -106,7 +106,8 @@ BusCliRepo::getTamsoCliReportedVersion(QString basedCmd, std::optional<std::chro
     QString failure;
     try {
         const CommandLine command = self.tool(self.installDirArgument(basedCmd)).arg(QStringLiteral("--version"));
-        const ProcessResult result = co_await ProcessRunner::shell().run(command, timeLimit);
+        ProcessRunner &runner = ProcessRunner::shell();
+        const ProcessResult result = co_await runner.run(command, timeLimit);
         static const QRegularExpression versionPattern(QStringLiteral("(\\d+\\.\\d+\\.\\d+)"));
         const QRegularExpressionMatch match = versionPattern.match(result.standardOutput);
         if (!match.hasMatch())
@@ -267,9 +268,12 @@ QCoro::Task<ResultMap> BusCliRepo::applyZipUpgrade(QString installationDir) cons
     failure.clear();
     try {
         const QString address = self.toolPackageAddress(Stack::zipUpgradeToolVersion);
-        co_await self.downloadCli(address, installationDir, toolPackageZipName(Stack::zipUpgradeToolVersion));
-        co_await self.excuteCLICmd(self.installBusServicesCommand(toolFolder));
-        co_await self.excuteCLICmd(self.busServicesCommand(toolFolder, QStringLiteral("--start-service")));
+        const QString packageName = toolPackageZipName(Stack::zipUpgradeToolVersion);
+        co_await self.downloadCli(address, installationDir, packageName);
+        const CommandLine install = self.installBusServicesCommand(toolFolder);
+        co_await self.excuteCLICmd(install);
+        const CommandLine start = self.busServicesCommand(toolFolder, QStringLiteral("--start-service"));
+        co_await self.excuteCLICmd(start);
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
@@ -341,5 +345,6 @@ QCoro::Task<ResultMap> BusCliRepo::reInitTamsoCore(QString basedCmd) const
 QCoro::Task<> BusCliRepo::updateTamsoCoreViaCliUpdate(QString basedCmd) const
 {
     const BusCliRepo self = *this;
-    co_await self.excuteCLICmd(self.updateCommand(basedCmd, Stack::tamsoCore));
+    const CommandLine update = self.updateCommand(basedCmd, Stack::tamsoCore);
+    co_await self.excuteCLICmd(update);
 }

@@ -80,7 +80,8 @@ QCoro::Task<std::optional<QString>> FileChooser::ask(QWidget *context, Kind kind
         break;
     }
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    QFileDialog *openDialog = dialog.data();
+    const int result = co_await qCoro(openDialog, &QFileDialog::finished);
     if (!dialog)
         co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();

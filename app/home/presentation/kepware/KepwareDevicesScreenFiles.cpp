@@ -82,9 +82,10 @@ QCoro::Task<> KepwareDevicesScreen::exportProject()
     }
     m_work->hideWork();
 
-    const std::optional<QString> chosen = co_await context.fileChooser->chooseFileToSave(
-        this, QStringLiteral("Save Kepware configuration"), QStringLiteral("kepware_devices_config.json"),
-        kJsonFilter);
+    const QString title = QStringLiteral("Save Kepware configuration");
+    const QString suggestedName = QStringLiteral("kepware_devices_config.json");
+    const std::optional<QString> chosen =
+        co_await context.fileChooser->chooseFileToSave(this, title, suggestedName, kJsonFilter);
     if (!chosen || chosen->isEmpty())
         co_return;
     QString path = *chosen;
@@ -121,8 +122,10 @@ QCoro::Task<> KepwareDevicesScreen::syncPorts()
 {
     const QPointer<KepwareDevicesScreen> self(this);
     const ScreenContext context = m_context;
-    const std::optional<QString> chosen = co_await context.fileChooser->chooseFileToOpen(
-        this, QStringLiteral("Open Kepware configuration"), QString(), kJsonFilter);
+    const QString title = QStringLiteral("Open Kepware configuration");
+    const QString noStartFolder;
+    const std::optional<QString> chosen =
+        co_await context.fileChooser->chooseFileToOpen(this, title, noStartFolder, kJsonFilter);
     if (!self || !chosen)
         co_return;
     const QString path = *chosen;
@@ -181,8 +184,9 @@ QCoro::Task<> KepwareDevicesScreen::downloadTemplate()
         context.showFailure(QStringLiteral("Cannot create template file"));
         co_return;
     }
-    const std::optional<QString> chosen = co_await context.fileChooser->chooseFileToSave(
-        this, QStringLiteral("Save Kepware template"), deviceSheetTemplateFileName, kXlsxFilter);
+    const QString title = QStringLiteral("Save Kepware template");
+    const std::optional<QString> chosen =
+        co_await context.fileChooser->chooseFileToSave(this, title, deviceSheetTemplateFileName, kXlsxFilter);
     if (!chosen || chosen->isEmpty())
         co_return;
     // The operator asked for the file: it is written even if the screen went.
@@ -201,8 +205,10 @@ QCoro::Task<> KepwareDevicesScreen::importSpreadsheet()
 {
     const QPointer<KepwareDevicesScreen> self(this);
     const ScreenContext context = m_context;
-    const std::optional<QString> chosen = co_await context.fileChooser->chooseFileToOpen(
-        this, QStringLiteral("Import devices from file"), QString(), kSpreadsheetFilter);
+    const QString title = QStringLiteral("Import devices from file");
+    const QString noStartFolder;
+    const std::optional<QString> chosen =
+        co_await context.fileChooser->chooseFileToOpen(this, title, noStartFolder, kSpreadsheetFilter);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
 

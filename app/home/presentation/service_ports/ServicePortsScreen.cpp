@@ -262,7 +262,8 @@ QCoro::Task<> ServicePortsScreen::checkPort(Port port)
             // The service holds its own port: the port is not tested and counts as usable.
             result = {true, QStringLiteral("Service already running"), false};
         } else {
-            const bool free = co_await repo.checkLocalUpDownlink(static_cast<int>(*number));
+            const int portNumber = static_cast<int>(*number);
+            const bool free = co_await repo.checkLocalUpDownlink(portNumber);
             result = free ? PortCheckStatus{true, std::nullopt, false}
                           : PortCheckStatus{false, QStringLiteral("Port is in use"), false};
         }

@@ -171,7 +171,8 @@ QCoro::Task<> SettingScreen::chooseFolder()
     if (!chooser)
         co_return;
     const QString startFolder = appInfor && appInfor->cliInfor ? appInfor->cliInfor->installationDir : QString();
-    const std::optional<QString> chosen = co_await chooser->chooseFolder(this, QString(), startFolder);
+    const QString noTitle;
+    const std::optional<QString> chosen = co_await chooser->chooseFolder(this, noTitle, startFolder);
     if (!isStillShown(self) || !chosen)
         co_return;
     m_folderEdit->setText(*chosen);

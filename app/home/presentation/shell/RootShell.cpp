@@ -297,7 +297,8 @@ QCoro::Task<> RootShell::onWindowClose()
 QCoro::Task<> RootShell::exitProgram()
 {
     const QPointer<RootShell> self(this);
-    co_await SingleInstanceManager::instance().cleanup();
+    SingleInstanceManager &instanceManager = SingleInstanceManager::instance();
+    co_await instanceManager.cleanup();
     if (!self)
         co_return;
     if (m_services.exitProgram)
