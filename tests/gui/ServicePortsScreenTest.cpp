@@ -42,6 +42,18 @@ protected:
 
     static QVariantMap fromWizard() { return {{QStringLiteral("nextToDns"), true}}; }
 
+    // Opens the screen from the wizard over stopped services and two free
+    // ports, and waits until both are found usable.
+    void openCheckedFromWizard()
+    {
+        setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
+        writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
+        createShell();
+        openScreen(fromWizard());
+        ASSERT_TRUE(waitForVerdict(Names::databasePortField));
+        ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+    }
+
     PortField *portField(const char *name) const
     {
         return shell->router()->currentScreen()->findChild<PortField *>(QLatin1String(name));
@@ -138,14 +150,9 @@ TEST_F(ServicePortsScreenTest, FromTheWizardFreePortsAreStoredWrittenAndLeadToDn
 
 TEST_F(ServicePortsScreenTest, EachFieldTellsWhatIsWrongWithItsPortInItsColour)
 {
-    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
-    writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
     HeldPort held;
     ASSERT_TRUE(held.isValid());
-    createShell();
-    openScreen(fromWizard());
-    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
-    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
 
     const struct
     {
@@ -198,14 +205,9 @@ TEST_F(ServicePortsScreenTest, EachFieldTellsWhatIsWrongWithItsPortInItsColour)
 
 TEST_F(ServicePortsScreenTest, AHeldBackSubmissionFocusesAndMarksTheFieldThatStopsIt)
 {
-    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
-    writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
     HeldPort held;
     ASSERT_TRUE(held.isValid());
-    createShell();
-    openScreen(fromWizard());
-    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
-    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
 
     const struct
     {
@@ -243,14 +245,9 @@ TEST_F(ServicePortsScreenTest, AHeldBackSubmissionFocusesAndMarksTheFieldThatSto
 
 TEST_F(ServicePortsScreenTest, WhileAnotherServicesFlowRunsTheSubmissionIsRefusedWithANotice)
 {
-    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
-    writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
-    createShell();
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
     ServiceChangeGuard *guard = shell->context().serviceChanges;
     ASSERT_NE(guard, nullptr);
-    openScreen(fromWizard());
-    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
-    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
 
     std::optional<ServiceChangeGuard::Pass> otherFlow = guard->tryBegin();
     ASSERT_TRUE(otherFlow.has_value());
