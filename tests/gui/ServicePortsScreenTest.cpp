@@ -382,12 +382,7 @@ TEST_F(ServicePortsScreenTest, WithoutTheToolThePortsAreStoredAndTheDialogSaysIt
 
 TEST_F(ServicePortsScreenTest, PortsThatCannotBeStoredAreNotWrittenIntoTheTool)
 {
-    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
-    writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
-    createShell();
-    openScreen(fromWizard());
-    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
-    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
 
     secretStore.writeError = "store locked";
     stack.clearCalls();
