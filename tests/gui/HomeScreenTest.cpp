@@ -3,9 +3,11 @@
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/home/HomeObjectNames.h"
 #include "home/presentation/home/ServiceStatusRow.h"
+#include "home/presentation/widgets/NoticeBar.h"
 #include "home/presentation/theme/Theme.h"
 #include "support/EventLoopMarkers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -17,6 +19,11 @@ using test_support::failingCommand;
 using test_support::toolCall;
 
 namespace Names = HomeObjectNames;
+
+std::string describeKey(const QWidget *focused, Qt::Key key)
+{
+    return focused->objectName().toStdString() + " / key " + std::to_string(key);
+}
 
 const QString kPostgres = QStringLiteral("postgres");
 const QString kMosquitto = QStringLiteral("mosquitto");
@@ -235,9 +242,9 @@ TEST_F(HomeScreenTest, StartRunsTheStackThenChecksTheSignIn)
     QObject::connect(context.busCliCubit, &StateHolderBase::stateChanged, window.get(),
                      [&] { postgresShown << shownStatus(kPostgres); });
 
-    // Enter presses the main button.
-    currentScreen()->setFocus();
-    QTest::keyClick(currentScreen(), Qt::Key_Return);
+    // Enter presses the start button when it has the focus.
+    startButton()->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
     EXPECT_EQ(startButton()->text(), QStringLiteral("Starting..."));
     EXPECT_EQ(stopButton()->text(), QStringLiteral("Stopping..."));
     EXPECT_FALSE(startButton()->isEnabled());
@@ -256,6 +263,119 @@ TEST_F(HomeScreenTest, StartRunsTheStackThenChecksTheSignIn)
         stack.callTexts(), {toolCall(QStringLiteral("-r postgres")), toolCall(QStringLiteral("-s postgres")),
                             toolCall(QStringLiteral("-s mosquitto")), toolCall(QStringLiteral("-s tamso-core"))}));
     EXPECT_EQ(startErrorDialogs().size(), 0);
+}
+
+TEST_F(HomeScreenTest, NoKeyStartsTheServicesUnlessTheStartButtonHasTheFocus)
+{
+    setStatuses(kStopped, kStopped, kStopped);
+    openLoaded();
+    ASSERT_TRUE(startButton()->isEnabled());
+    const BusCliState before = context.busCliCubit->state();
+    QWidget *statusCard = currentScreen()->findChild<QWidget *>(QLatin1String(Names::statusCard));
+    ASSERT_NE(statusCard, nullptr);
+    for (QWidget *focused : {currentScreen(), statusCard}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            SCOPED_TRACE(describeKey(focused, key));
+            focused->setFocus();
+            QTest::keyClick(window->windowHandle(), key);
+            // A start sets the busy flag and publishes at once.
+            EXPECT_EQ(startButton()->text(), QStringLiteral("Start services"));
+            EXPECT_TRUE(context.busCliCubit->state() == before);
+            EXPECT_EQ(currentRoute(), QStringLiteral("/home"));
+        }
+    }
+    test_support::finishCommandsAskedSoFar();
+    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral(" -s ")).isEmpty());
+}
+
+TEST_F(HomeScreenTest, EnterInTheStopQuestionAnswersCancel)
+{
+    setStatuses(kRunning, kRunning, kRunning);
+    openLoaded();
+    clickAsOperator(stopButton());
+    QWidget *dialog = waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findVisible(window.get(), QLatin1String(Names::stopConfirmDialog)); }));
+    drainEvents();
+    EXPECT_TRUE(stopButton()->isEnabled());
+    test_support::finishCommandsAskedSoFar();
+    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
+}
+
+TEST_F(HomeScreenTest, WhileAnotherServicesFlowRunsStartAndStopAreRefusedWithANotice)
+{
+    ServiceChangeGuard *guard = context.serviceChanges;
+    ASSERT_NE(guard, nullptr);
+    for (const bool starting : {true, false}) {
+        SCOPED_TRACE(starting ? "start" : "stop");
+        const QString status = starting ? kStopped : kRunning;
+        setStatuses(status, status, status);
+        navigate(QStringLiteral("/loading"));
+        openLoaded();
+        std::optional<ServiceChangeGuard::Pass> otherFlow = guard->tryBegin();
+        ASSERT_TRUE(otherFlow.has_value());
+        shell->noticeBar()->showNotice(QStringLiteral("before"), NoticeBar::Kind::Success);
+        stack.clearCalls();
+        if (starting) {
+            clickAsOperator(startButton());
+        } else {
+            clickAsOperator(stopButton());
+            QWidget *dialog = waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog));
+            ASSERT_NE(dialog, nullptr);
+            clickAsOperator(buttonWithText(dialog, QStringLiteral("Stop")));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QLabel *notice = visibleNotice();
+            return notice && notice->text() == ServiceChangeGuard::busyText;
+        }));
+        EXPECT_EQ(startButton()->text(), QStringLiteral("Start services"));
+        EXPECT_TRUE((starting ? startButton() : stopButton())->isEnabled());
+        test_support::finishCommandsAskedSoFar();
+        EXPECT_TRUE(stack.callTexts().filter(QRegularExpression(QStringLiteral(" (-s|--stop) "))).isEmpty());
+
+        // Once the other flow has ended, the same press goes ahead and holds
+        // the services until its change is done.
+        otherFlow.reset();
+        clickAsOperator(starting ? startButton() : stopButton());
+        if (!starting) {
+            QWidget *dialog = waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog));
+            ASSERT_NE(dialog, nullptr);
+            clickAsOperator(buttonWithText(dialog, QStringLiteral("Stop")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !stopButton()->isEnabled(); }));
+        }
+        EXPECT_TRUE(guard->isBusy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !guard->isBusy(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->text() == QStringLiteral("Start services"); }, 60000));
+        EXPECT_EQ(shownStatus(kPostgres), starting ? kRunning : kStopped);
+    }
+}
+
+TEST_F(HomeScreenTest, ConfigureServicePortsOnARunningStackOffersToStopFirst)
+{
+    setStatuses(kRunning, kRunning, kRunning);
+    openLoaded();
+    for (const QString &choice : {QStringLiteral("Cancel"), QStringLiteral("Stop")}) {
+        SCOPED_TRACE(choice.toStdString());
+        clickAsOperator(button(Names::configurePortsButton));
+        QWidget *dialog = waitForVisible(window.get(), QLatin1String(Names::portsNeedStopDialog));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(currentRoute(), QStringLiteral("/home"));
+        EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogTitle)), QStringLiteral("Services are running"));
+        EXPECT_EQ(labelText(dialog, QLatin1String(ObjectNames::dialogMessage)),
+                  QStringLiteral("Stop the services before changing their ports. Stop them now?"));
+        clickAsOperator(buttonWithText(dialog, choice));
+        if (choice == QLatin1String("Cancel")) {
+            drainEvents();
+            EXPECT_EQ(currentRoute(), QStringLiteral("/home"));
+            test_support::finishCommandsAskedSoFar();
+            EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
+        }
+    }
+    // Stopped, the ports can be changed.
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/service_ports"), 60000));
+    EXPECT_EQ(stack.serviceStatus(kPostgres), kStopped);
+    EXPECT_EQ(stack.serviceStatus(kMosquitto), kStopped);
 }
 
 TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)

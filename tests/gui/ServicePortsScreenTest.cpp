@@ -7,6 +7,7 @@
 #include "home/presentation/theme/Theme.h"
 #include "support/StackTestFixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,18 @@ protected:
     }
 
     static QVariantMap fromWizard() { return {{QStringLiteral("nextToDns"), true}}; }
+
+    // Opens the screen from the wizard over stopped services and two free
+    // ports, and waits until both are found usable.
+    void openCheckedFromWizard()
+    {
+        setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
+        writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
+        createShell();
+        openScreen(fromWizard());
+        ASSERT_TRUE(waitForVerdict(Names::databasePortField));
+        ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+    }
 
     PortField *portField(const char *name) const
     {
@@ -137,14 +150,9 @@ TEST_F(ServicePortsScreenTest, FromTheWizardFreePortsAreStoredWrittenAndLeadToDn
 
 TEST_F(ServicePortsScreenTest, EachFieldTellsWhatIsWrongWithItsPortInItsColour)
 {
-    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
-    writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
     HeldPort held;
     ASSERT_TRUE(held.isValid());
-    createShell();
-    openScreen(fromWizard());
-    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
-    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
 
     const struct
     {
@@ -193,6 +201,76 @@ TEST_F(ServicePortsScreenTest, EachFieldTellsWhatIsWrongWithItsPortInItsColour)
     EXPECT_EQ(currentRoute(), QStringLiteral("/service_ports"));
     EXPECT_TRUE(noDialogOpen());
     EXPECT_TRUE(stack.callTexts().isEmpty());
+}
+
+TEST_F(ServicePortsScreenTest, AHeldBackSubmissionFocusesAndMarksTheFieldThatStopsIt)
+{
+    HeldPort held;
+    ASSERT_TRUE(held.isValid());
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
+
+    const struct
+    {
+        const char *field;
+        QString typed;
+    } cases[] = {
+        {Names::databasePortField, QStringLiteral("80a")},
+        {Names::dataPortField, QStringLiteral("0")},
+        {Names::dataPortField, QString::number(held.port())},
+    };
+    for (const auto &example : cases) {
+        SCOPED_TRACE(example.typed.toStdString());
+        const QString before = edit(example.field)->text();
+        type(example.field, example.typed);
+        ASSERT_TRUE(waitForVerdict(example.field));
+        // The press comes from the button, so the focus has left the field.
+        buttonWithText(shell->router()->currentScreen(), QStringLiteral("Hoàn thành"))->setFocus();
+        pressDone();
+        drainEvents();
+        EXPECT_EQ(currentRoute(), QStringLiteral("/service_ports"));
+        EXPECT_TRUE(noDialogOpen());
+        EXPECT_EQ(QApplication::focusWidget(), edit(example.field));
+        EXPECT_TRUE(edit(example.field)->property("invalid").toBool());
+        for (const char *other : {Names::databasePortField, Names::dataPortField}) {
+            if (other != example.field) {
+                EXPECT_FALSE(edit(other)->property("invalid").toBool());
+            }
+        }
+        // Mended, the mark goes.
+        type(example.field, before);
+        EXPECT_FALSE(edit(example.field)->property("invalid").toBool());
+        ASSERT_TRUE(waitForVerdict(example.field));
+    }
+}
+
+TEST_F(ServicePortsScreenTest, WhileAnotherServicesFlowRunsTheSubmissionIsRefusedWithANotice)
+{
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
+    ServiceChangeGuard *guard = shell->context().serviceChanges;
+    ASSERT_NE(guard, nullptr);
+
+    std::optional<ServiceChangeGuard::Pass> otherFlow = guard->tryBegin();
+    ASSERT_TRUE(otherFlow.has_value());
+    stack.clearCalls();
+    pressDone();
+    ASSERT_TRUE(eventually([&] {
+        const auto *notice = findVisible<QLabel>(window.get(), QLatin1String(ObjectNames::noticeBar));
+        return notice && notice->text() == ServiceChangeGuard::busyText;
+    }));
+    drainEvents();
+    EXPECT_EQ(currentRoute(), QStringLiteral("/service_ports"));
+    EXPECT_FALSE(runTask(storage.loadAppPortConfig()).data().has_value());
+    test_support::finishCommandsAskedSoFar();
+    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("modify")).isEmpty());
+
+    // Once it has ended the ports go in, the services held until they have.
+    otherFlow.reset();
+    slowDownNext({QStringLiteral("modify")}, 300);
+    pressDone();
+    ASSERT_TRUE(eventually([&] { return !stack.callTexts().filter(QStringLiteral("modify")).isEmpty(); }));
+    EXPECT_TRUE(guard->isBusy());
+    ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/dns_port"); }));
+    ASSERT_TRUE(eventually([&] { return !guard->isBusy(); }));
 }
 
 TEST_F(ServicePortsScreenTest, EqualPortsAreRefusedEvenWhileChecksRun)
@@ -304,12 +382,7 @@ TEST_F(ServicePortsScreenTest, WithoutTheToolThePortsAreStoredAndTheDialogSaysIt
 
 TEST_F(ServicePortsScreenTest, PortsThatCannotBeStoredAreNotWrittenIntoTheTool)
 {
-    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
-    writePublicTomlPorts(test_support::freeLocalPort(), test_support::freeLocalPort(), 12345);
-    createShell();
-    openScreen(fromWizard());
-    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
-    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+    ASSERT_NO_FATAL_FAILURE(openCheckedFromWizard());
 
     secretStore.writeError = "store locked";
     stack.clearCalls();
@@ -349,15 +422,21 @@ TEST_F(ServicePortsScreenTest, WithBothServicesRunningTheScreenMovesOnAtOnce)
     {
         QVariantMap arguments;
         QString next;
+        bool toldWhy; // the operator asked for the screen and is told why it closes
     } cases[] = {
-        {{}, QStringLiteral("/home")},
-        {{{QStringLiteral("nextToDns"), QStringLiteral("true")}}, QStringLiteral("/home")},
-        {{{QStringLiteral("nextToDns"), true}}, QStringLiteral("/dns_port")},
+        {{{QStringLiteral("nextToDns"), true}}, QStringLiteral("/dns_port"), false},
+        {{}, QStringLiteral("/home"), true},
+        {{{QStringLiteral("nextToDns"), QStringLiteral("true")}}, QStringLiteral("/home"), true},
     };
     for (const auto &example : cases) {
         // Through the program's own route table.
         shell->router()->navigate(QStringLiteral("/service_ports"), example.arguments);
         ASSERT_TRUE(eventually([&] { return currentRoute() == example.next; }));
+        const auto *notice = findVisible<QLabel>(window.get(), QLatin1String(ObjectNames::noticeBar));
+        EXPECT_EQ(notice ? notice->text() : QString(),
+                  example.toldWhy ? QStringLiteral("The services are running: stop them on the dashboard before "
+                                                   "changing their ports.")
+                                  : QString());
         shell->router()->navigate(QStringLiteral("/loading"));
     }
     // The ports were taken from public.toml into the store.

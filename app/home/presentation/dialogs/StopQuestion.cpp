@@ -13,7 +13,7 @@ QCoro::Task<bool> askToStop(QWidget *context, QString objectName, QString title,
     options.objectName = std::move(objectName);
     options.title = std::move(title);
     options.text = std::move(text);
-    options.buttons = {DialogButton{QStringLiteral("Cancel"), kCancel, QString(), false},
+    options.buttons = {DialogButton{QStringLiteral("Cancel"), kCancel, QString(), true},
                        DialogButton{QStringLiteral("Stop"), kStop, QStringLiteral("failure"), false}};
     const int answer = co_await showMessageDialog(context, std::move(options));
     co_return answer == kStop;

@@ -8,5 +8,5 @@ class QWidget;
 
 // A question whether to stop services now, with "Cancel" and "Stop". Yields
 // true only for "Stop"; closing the dialog in any other way answers no.
-// Keyboard users start on "Cancel", so Enter alone never stops anything.
+// "Cancel" is the default button, so Enter alone never stops anything.
 QCoro::Task<bool> askToStop(QWidget *context, QString objectName, QString title, QString text);

@@ -13,6 +13,7 @@ inline constexpr const char *stopButton = "homeStopButton";
 inline constexpr const char *statusTimer = "homeStatusTimer";
 inline constexpr const char *stopConfirmDialog = "homeStopConfirmDialog";
 inline constexpr const char *startErrorDialog = "homeStartErrorDialog";
+inline constexpr const char *portsNeedStopDialog = "homePortsNeedStopDialog";
 
 // One row per service: "homeServiceRow_postgres", "homeServiceRow_mosquitto",
 // "homeServiceRow_tamso-core"; inside each, the dot, the label and the status word.

@@ -5,6 +5,7 @@
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/MessageDialog.h"
+#include "home/presentation/dialogs/StopQuestion.h"
 #include "home/presentation/home/HomeObjectNames.h"
 #include "home/presentation/home/ServiceStatusRow.h"
 #include "home/presentation/theme/Theme.h"
@@ -13,7 +14,6 @@
 #include "home/presentation/widgets/StillShown.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -111,8 +111,7 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     setInitialFocus(this, configureDns);
 
     connect(configureDns, &QPushButton::clicked, this, [this] { m_context.navigate(QStringLiteral("/dns_port")); });
-    connect(configurePorts, &QPushButton::clicked, this,
-            [this] { m_context.navigate(QStringLiteral("/service_ports")); });
+    connect(configurePorts, &QPushButton::clicked, this, [this] { openServicePorts(); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { startServices(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { confirmAndStopServices(); });
 
@@ -143,17 +142,6 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
 HomeScreen::~HomeScreen()
 {
     removeCliStatusPollingPauseListener(m_pauseListener);
-}
-
-void HomeScreen::keyPressEvent(QKeyEvent *event)
-{
-    // Enter starts the services, as the main button would; a focused button
-    // takes Enter itself.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_startButton->isEnabled()) {
-        startServices();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> HomeScreen::refreshStatuses()
@@ -223,8 +211,13 @@ QCoro::Task<> HomeScreen::startServices()
     BusCliCubit *busCli = m_context.busCliCubit;
     if (!busCli || m_busy || allRunning())
         co_return;
+    std::optional<ServiceChangeGuard::Pass> pass = m_context.beginServiceChange();
+    if (!pass)
+        co_return;
     const int run = beginRun();
     co_await busCli->startServicesWithReconfigure();
+    // The services are changed; what follows only reads.
+    pass.reset();
     if (!isStillShown(self))
         co_return;
     co_await refreshStatuses();
@@ -242,27 +235,54 @@ QCoro::Task<> HomeScreen::startServices()
 QCoro::Task<> HomeScreen::confirmAndStopServices()
 {
     const QPointer<HomeScreen> self(this);
-    MessageDialogOptions options;
-    options.objectName = QLatin1String(HomeObjectNames::stopConfirmDialog);
-    options.title = QStringLiteral("Confirm stop");
-    options.text = QStringLiteral("This will stop Database, Data service, and Core service. Continue?");
-    options.buttons = {DialogButton{QStringLiteral("Cancel"), 0, QString(), false},
-                       DialogButton{QStringLiteral("Stop"), 1, QStringLiteral("failure"), true}};
-    QCoro::Task<int> asking = showMessageDialog(this, options);
-    const int answer = co_await std::move(asking);
-    if (!isStillShown(self))
+    const QString dialogName = QLatin1String(HomeObjectNames::stopConfirmDialog);
+    const QString title = QStringLiteral("Confirm stop");
+    const QString question = QStringLiteral("This will stop Database, Data service, and Core service. Continue?");
+    const bool stop = co_await askToStop(this, dialogName, title, question);
+    if (!isStillShown(self) || !stop)
         co_return;
+    co_await stopServices();
+}
+
+QCoro::Task<bool> HomeScreen::stopServices()
+{
+    const QPointer<HomeScreen> self(this);
     BusCliCubit *busCli = m_context.busCliCubit;
-    if (answer != 1 || !busCli || m_busy || !anyRunning())
-        co_return;
+    if (!busCli || m_busy || !anyRunning())
+        co_return false;
+    std::optional<ServiceChangeGuard::Pass> pass = m_context.beginServiceChange();
+    if (!pass)
+        co_return false;
     const int run = beginRun();
     co_await busCli->stopCoreDataDbServicesOnly();
+    pass.reset();
     if (!isStillShown(self))
-        co_return;
+        co_return false;
     co_await refreshStatuses();
     if (!isStillShown(self))
-        co_return;
+        co_return false;
     endRun(run);
+    co_return true;
+}
+
+QCoro::Task<> HomeScreen::openServicePorts()
+{
+    const QPointer<HomeScreen> self(this);
+    const QString route = QStringLiteral("/service_ports");
+    if (!portServicesRunning()) {
+        m_context.navigate(route);
+        co_return;
+    }
+    const QString dialogName = QLatin1String(HomeObjectNames::portsNeedStopDialog);
+    const QString title = QStringLiteral("Services are running");
+    const QString question = QStringLiteral("Stop the services before changing their ports. Stop them now?");
+    const bool stop = co_await askToStop(this, dialogName, title, question);
+    if (!isStillShown(self) || !stop)
+        co_return;
+    const bool stopped = co_await stopServices();
+    // A failed stop is reported by its own dialog; the operator stays here.
+    if (stopped && isStillShown(self) && !portServicesRunning())
+        m_context.navigate(route);
 }
 
 QCoro::Task<> HomeScreen::showStartErrorDialog(QString message)
@@ -329,6 +349,11 @@ bool HomeScreen::allRunning() const
 {
     return std::all_of(m_statuses.cbegin(), m_statuses.cend(),
                        [](const QString &status) { return status == Stack::running; });
+}
+
+bool HomeScreen::portServicesRunning() const
+{
+    return m_statuses.value(Stack::postgres) == Stack::running && m_statuses.value(Stack::mosquitto) == Stack::running;
 }
 
 bool HomeScreen::anyRunning() const

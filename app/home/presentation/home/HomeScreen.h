@@ -30,15 +30,18 @@ public:
                         QWidget *parent = nullptr);
     ~HomeScreen() override;
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     QCoro::Task<> refreshStatuses();
     void startStatusTimer();
     void onCliStatusPollingPauseChanged();
     QCoro::Task<> startServices();
     QCoro::Task<> confirmAndStopServices();
+    // Stops the three services; false when another flow holds them or the
+    // screen went away meanwhile.
+    QCoro::Task<bool> stopServices();
+    // The service ports can be changed only while the database and the data
+    // service are stopped: offers to stop them first.
+    QCoro::Task<> openServicePorts();
     QCoro::Task<> showStartErrorDialog(QString message);
     void onBusCliStateChanged();
     // Starts a start or stop run; `endRun` clears the busy flag only for the
@@ -48,6 +51,7 @@ private:
     void setAllStatuses(const QString &status);
     bool allRunning() const;
     bool anyRunning() const;
+    bool portServicesRunning() const;
     void render();
 
     ScreenContext m_context;

@@ -49,6 +49,7 @@ PortField::PortField(const QString &label, std::chrono::milliseconds checkDelay,
     connect(&m_checkTimer, &QTimer::timeout, this, &PortField::checkDue);
     // Only what the operator types; the screen schedules the first checks itself.
     connect(m_edit, &QLineEdit::textEdited, this, &PortField::scheduleCheck);
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { setMarked(false); });
 }
 
 QString PortField::text() const
@@ -74,4 +75,24 @@ void PortField::showStatus(const PortCheckStatus &status)
     restyle(m_statusLine);
     // Screen readers hear the status with the field.
     m_edit->setAccessibleDescription(status.lineText());
+    if (status.verdict == true)
+        setMarked(false);
+}
+
+void PortField::markHoldingBack()
+{
+    setMarked(true);
+}
+
+bool PortField::isMarkedHoldingBack() const
+{
+    return m_edit->property("invalid").toBool();
+}
+
+void PortField::setMarked(bool marked)
+{
+    if (isMarkedHoldingBack() == marked)
+        return;
+    m_edit->setProperty("invalid", marked);
+    restyle(m_edit);
 }

@@ -35,10 +35,17 @@ public:
     const PortCheckStatus &status() const { return m_status; }
     void showStatus(const PortCheckStatus &status);
 
+    // Marks the field as the one that keeps the ports from being submitted,
+    // until it is edited or its port is found usable.
+    void markHoldingBack();
+    bool isMarkedHoldingBack() const;
+
 signals:
     void checkDue();
 
 private:
+    void setMarked(bool marked);
+
     QLineEdit *m_edit;
     QLabel *m_statusLine;
     QTimer m_checkTimer;

@@ -28,6 +28,8 @@ namespace {
 
 const QString kMissingToolMessage = QStringLiteral("tamso_cli.exe not found; port check runs after CLI is installed.");
 const QString kDefaultDns = QStringLiteral("127.0.0.1");
+const QString kStopBeforeChanging =
+    QStringLiteral("The services are running: stop them on the dashboard before changing their ports.");
 
 // The services that run with the old configuration, in the order they are stopped.
 struct RunningServices
@@ -172,6 +174,9 @@ QCoro::Task<> ServicePortsScreen::load()
         if (!self)
             co_return;
         if (bothRunning) {
+            // From the dashboard the operator asked for this screen: say why it closes.
+            if (!m_nextToDns)
+                m_context.showWarning(kStopBeforeChanging);
             m_context.navigate(nextRoute());
             co_return;
         }
@@ -277,24 +282,25 @@ QCoro::Task<> ServicePortsScreen::checkPort(Port port)
 
 // --- Submitting ----------------------------------------------------------------------
 
-std::optional<std::pair<int, int>> ServicePortsScreen::submittablePorts() const
+bool ServicePortsScreen::allowsSubmitting(const PortField *port) const
 {
-    const std::optional<qint64> databasePort = parseWholeNumber(m_databasePort->text());
-    const std::optional<qint64> dataPort = parseWholeNumber(m_dataPort->text());
-    if (!databasePort || !dataPort)
-        return std::nullopt;
-    if (!isPortInRange(*databasePort) || !isPortInRange(*dataPort) || *databasePort == *dataPort)
-        return std::nullopt;
-    const std::pair<int, int> ports{static_cast<int>(*databasePort), static_cast<int>(*dataPort)};
+    const std::optional<qint64> number = parseWholeNumber(port->text());
+    if (!number || !isPortInRange(*number))
+        return false;
     if (!isToolAvailable())
-        return ports;
+        return true;
     // A verdict counts only for the text it was found for: a change whose
     // check has not started yet is as good as a check under way.
-    for (const PortField *port : {m_databasePort, m_dataPort}) {
-        if (port->status().verdict != true || port->status().checking || port->isCheckScheduled())
-            return std::nullopt;
+    return port->status().verdict == true && !port->status().checking && !port->isCheckScheduled();
+}
+
+PortField *ServicePortsScreen::fieldHoldingBack() const
+{
+    for (PortField *port : {m_databasePort, m_dataPort}) {
+        if (!allowsSubmitting(port))
+            return port;
     }
-    return ports;
+    return nullptr;
 }
 
 QCoro::Task<> ServicePortsScreen::submit()
@@ -306,9 +312,19 @@ QCoro::Task<> ServicePortsScreen::submit()
         showError(QStringLiteral("PostgreSQL and Data ports must differ"));
         co_return;
     }
-    const std::optional<std::pair<int, int>> ports = submittablePorts();
-    // The status lines already tell why; a press during a submission changes nothing.
-    if (!ports || m_submitting)
+    // A press during a submission changes nothing.
+    if (m_submitting)
+        co_return;
+    if (PortField *holdingBack = fieldHoldingBack()) {
+        // Its status line tells why; the operator is taken there.
+        holdingBack->markHoldingBack();
+        holdingBack->edit()->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    // Both ports are whole numbers in range, and differ.
+    const std::pair<int, int> ports{static_cast<int>(*databaseNumber), static_cast<int>(*dataNumber)};
+    std::optional<ServiceChangeGuard::Pass> pass = m_context.beginServiceChange();
+    if (!pass)
         co_return;
     m_submitting = true;
 
@@ -326,9 +342,9 @@ QCoro::Task<> ServicePortsScreen::submit()
         }
         AppPortConfigModel chosen;
         chosen.dns = kept.value_or(kDefaultDns);
-        chosen.uplinkPort = ports->second;
+        chosen.uplinkPort = ports.second;
         chosen.downlinkPort = keptDownlink.value_or(Stack::defaultCorePort);
-        chosen.postgresPort = ports->first;
+        chosen.postgresPort = ports.first;
         const ResState<QVariantMap> saved = co_await storage->saveAppPortConfig(chosen);
         if (!self)
             co_return;

@@ -49,8 +49,10 @@ private:
     void showCheckResult(Port port, int check, const PortCheckStatus &status);
 
     QCoro::Task<> submit();
-    // Both ports as numbers when the status lines allow submitting them.
-    std::optional<std::pair<int, int>> submittablePorts() const;
+    // Whether the field's own port may be submitted (the two must also differ).
+    bool allowsSubmitting(const PortField *port) const;
+    // The first field whose port may not be submitted yet, if any.
+    PortField *fieldHoldingBack() const;
 
     QString basedCmd() const;
     bool isToolAvailable() const;

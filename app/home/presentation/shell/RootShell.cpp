@@ -41,6 +41,7 @@ RootShell::RootShell(Services services, QWidget *parent)
     m_context.bindings = m_services.bindings;
     m_context.appDialog = m_services.appDialog;
     m_context.fileChooser = m_services.fileChooser;
+    m_context.serviceChanges = &m_serviceChanges;
     buildHolders();
     buildLayout();
     connectMenu();

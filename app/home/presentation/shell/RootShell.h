@@ -21,9 +21,9 @@ class TrayController;
 // The program's whole window content: the caption strip, the app bar with the
 // internet indicator, the side menu, the content area that shows the current
 // route, the busy overlay and the notices; and the notification-area icon.
-// It owns the state holders and hands them to every screen. Closing the
-// window only hides it (after a question); "Exit" in the icon's menu ends the
-// program.
+// It owns the state holders and the guard that keeps flows changing the
+// services apart, and hands them to every screen. Closing the window only
+// hides it (after a question); "Exit" in the icon's menu ends the program.
 class RootShell : public QWidget
 {
     Q_OBJECT
@@ -86,6 +86,7 @@ private:
     void showContentSpinner(bool shown);
 
     Services m_services;
+    ServiceChangeGuard m_serviceChanges;
     ScreenContext m_context;
     CaptionStrip *m_captionStrip = nullptr;
     AppBar *m_appBar = nullptr;

@@ -26,3 +26,16 @@ void ScreenContext::showWarning(const QString &text, std::chrono::milliseconds d
     if (noticeBar)
         noticeBar->showNotice(text, NoticeBar::Kind::Warning, duration);
 }
+
+std::optional<ServiceChangeGuard::Pass> ScreenContext::beginServiceChange() const
+{
+    if (!serviceChanges) {
+        // Nothing to keep apart: a pass of a guard of its own.
+        ServiceChangeGuard alone;
+        return alone.tryBegin();
+    }
+    std::optional<ServiceChangeGuard::Pass> pass = serviceChanges->tryBegin();
+    if (!pass)
+        showWarning(ServiceChangeGuard::busyText);
+    return pass;
+}

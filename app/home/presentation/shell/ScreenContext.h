@@ -1,12 +1,14 @@
 #pragma once
 
 #include "bindings/AppBindings.h"
+#include "home/logic/bus_cli/ServiceChangeGuard.h"
 
 #include <QString>
 #include <QVariantMap>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class AppDialog;
 class BusCliCubit;
@@ -32,6 +34,8 @@ struct ScreenContext
     ConnectivityCubit *connectivityCubit = nullptr;
     TamsoCoreCubit *tamsoCoreCubit = nullptr;
     DnsConnectionCubit *dnsConnectionCubit = nullptr;
+    // Keeps flows that start, stop or reconfigure the services apart.
+    ServiceChangeGuard *serviceChanges = nullptr;
 
     Router *router = nullptr;
     NoticeBar *noticeBar = nullptr;
@@ -44,4 +48,7 @@ struct ScreenContext
     void showSuccess(const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000)) const;
     void showFailure(const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000)) const;
     void showWarning(const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000)) const;
+    // Claims the one flow that changes the services. While another flow holds
+    // it, tells the operator why nothing happens and yields nothing.
+    std::optional<ServiceChangeGuard::Pass> beginServiceChange() const;
 };
