@@ -132,7 +132,7 @@ void readDeviceSheetRows(benchmark::State &state)
     qsizetype rows = 0;
     for (auto _ : state) {
         const DeviceSheet sheet = readDeviceSheet(bytes);
-        rows = sheet.deviceRows.size();
+        rows = sheet.rowCount;
         benchmark::DoNotOptimize(sheet.deviceRows.constData());
     }
     state.counters["rows"] = static_cast<double>(rows);

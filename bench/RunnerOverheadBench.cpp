@@ -66,7 +66,8 @@ QCoro::Task<bool> runnerQuery(QString tool)
 {
     CommandLine command(tool);
     command.arg(QStringLiteral("--status")).arg(QStringLiteral("tamso-core"));
-    ProcessResult result = co_await ProcessRunner::shell().run(command);
+    ProcessRunner &runner = ProcessRunner::shell();
+    ProcessResult result = co_await runner.run(command);
     co_return !result.standardOutput.isEmpty();
 }
 

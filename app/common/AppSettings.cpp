@@ -94,6 +94,15 @@ int AppSettings::coreServiceRequestTimeoutMs() const
     return ok && timeout >= 0 ? timeout : kDefault;
 }
 
+int AppSettings::packageDownloadStallTimeoutMs() const
+{
+    // A download always has a limit: nothing else ends a transfer that stopped.
+    constexpr int kDefault = 60000;
+    bool ok = false;
+    const int timeout = value(kPackageDownloadStallTimeoutMs, QString::number(kDefault)).toInt(&ok);
+    return ok && timeout > 0 ? timeout : kDefault;
+}
+
 int AppSettings::homeStatusPollIntervalMs() const
 {
     constexpr int kDefault = 15000;

@@ -30,6 +30,9 @@ public:
     // How long a core-service request may receive nothing before it is given
     // up, in milliseconds; 0 waits for ever. Default 30000.
     int coreServiceRequestTimeoutMs() const;
+    // How long a tool package download may receive nothing before it is given
+    // up, in milliseconds, at least 1. Default 60000.
+    int packageDownloadStallTimeoutMs() const;
     // The home dashboard's status poll period in milliseconds, at least 100.
     // Default 15000; the soak run shortens it.
     int homeStatusPollIntervalMs() const;
@@ -64,6 +67,7 @@ public:
     static constexpr const char *kDefaultUpdateAccessToken = "defaultUpdateAccessToken";
     static constexpr const char *kReleaseRepositoryBaseUrl = "releaseRepositoryBaseUrl";
     static constexpr const char *kCoreServiceRequestTimeoutMs = "coreServiceRequestTimeoutMs";
+    static constexpr const char *kPackageDownloadStallTimeoutMs = "packageDownloadStallTimeoutMs";
     static constexpr const char *kHomeStatusPollIntervalMs = "homeStatusPollIntervalMs";
     static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
     static constexpr const char *kFleetReportingEnabled = "fleetReportingEnabled";

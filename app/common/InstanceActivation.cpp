@@ -150,7 +150,8 @@ QCoro::Task<> requestActivation(QString name, std::chrono::milliseconds timeout)
     // outlive the resumption: it is released from the event loop afterwards.
     const std::unique_ptr<ActivationExchange, DeleteLater> exchange(new ActivationExchange(std::move(name), timeout));
     exchange->startLater();
-    const QString error = co_await qCoro(exchange.get(), &ActivationExchange::finished);
+    ActivationExchange *const pending = exchange.get();
+    const QString error = co_await qCoro(pending, &ActivationExchange::finished);
     if (!error.isEmpty())
         throw TextFailure(error);
 }

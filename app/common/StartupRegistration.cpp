@@ -11,6 +11,10 @@
 namespace {
 
 const QString kNeedsAdministrator = QStringLiteral("Ứng dụng cần quyền Administrator để thêm vào startup");
+const QString kRunningAsAdministrator = QStringLiteral("Ứng dụng đang chạy với quyền Administrator");
+const QString kAlreadyRegistered = QStringLiteral("Ứng dụng đã có trong startup");
+const QString kRegistered = QStringLiteral("Đã thêm ứng dụng vào startup thành công");
+const QString kNotRegistered = QStringLiteral("Không thể thêm ứng dụng vào startup");
 
 platform::PlatformServices *installedPlatform()
 {
@@ -77,12 +81,12 @@ QCoro::Task<> StartupRegistration::registerAtLogon() const
         co_await AppLogger::log(kNeedsAdministrator);
         co_return;
     }
-    co_await AppLogger::log(QStringLiteral("Ứng dụng đang chạy với quyền Administrator"));
+    co_await AppLogger::log(kRunningAsAdministrator);
     if (self.isAppInStartup()) {
-        co_await AppLogger::log(QStringLiteral("Ứng dụng đã có trong startup"));
+        co_await AppLogger::log(kAlreadyRegistered);
         co_return;
     }
     const bool added = co_await self.enableStartup();
-    co_await AppLogger::log(added ? QStringLiteral("Đã thêm ứng dụng vào startup thành công")
-                                  : QStringLiteral("Không thể thêm ứng dụng vào startup"));
+    const QString outcome = added ? kRegistered : kNotRegistered;
+    co_await AppLogger::log(outcome);
 }

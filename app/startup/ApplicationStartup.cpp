@@ -9,6 +9,15 @@
 
 #include <QPointer>
 
+namespace {
+
+const QString kStarted = QStringLiteral("=== TamsoDozi Application Started ===");
+const QString kApiServiceReady = QStringLiteral("ApiService initialized");
+const QString kAnotherInstance = QStringLiteral("Another instance is already running. Exiting...");
+const QString kFirstInstance = QStringLiteral("First instance - continuing with app startup");
+
+} // namespace
+
 ApplicationStartup::ApplicationStartup(SingleInstanceManager &instanceManager, ApiService &apiService,
                                        StartupRegistration registration, QObject *parent)
     : QObject(parent)
@@ -34,24 +43,25 @@ QCoro::Task<bool> ApplicationStartup::run()
     StateChangeObserver::install(nullptr);
 
     co_await AppLogger::initialize();
-    co_await AppLogger::log(QStringLiteral("=== TamsoDozi Application Started ==="));
+    co_await AppLogger::log(kStarted);
     const QString locationLine =
         QStringLiteral("Log file location: ") + AppLogger::logFilePath().value_or(QStringLiteral("null"));
     co_await AppLogger::log(locationLine);
 
     apiService.initialize();
-    co_await AppLogger::log(QStringLiteral("ApiService initialized"));
+    co_await AppLogger::log(kApiServiceReady);
 
     const bool firstInstance = co_await instanceManager.isFirstInstance();
     if (!firstInstance) {
-        co_await AppLogger::log(QStringLiteral("Another instance is already running. Exiting..."));
-        co_await bringRunningInstanceToFront(instanceManager.lockFilePath(), activationTimeout);
+        co_await AppLogger::log(kAnotherInstance);
+        const std::optional<QString> lockPath = instanceManager.lockFilePath();
+        co_await bringRunningInstanceToFront(lockPath, activationTimeout);
         co_return false;
     }
     if (self)
         self->listenForActivation();
 
-    co_await AppLogger::log(QStringLiteral("First instance - continuing with app startup"));
+    co_await AppLogger::log(kFirstInstance);
     co_await registration.registerAtLogon();
     co_return true;
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -21,7 +22,7 @@
 #include <optional>
 #include <stdexcept>
 
-using testbed::ZipEntrySpec;
+using testbed::ZipPackageEntry;
 
 namespace {
 
@@ -29,7 +30,15 @@ namespace {
 // by --mode.
 const QStringList kModes{QStringLiteral("normal"),    QStringLiteral("not-found"), QStringLiteral("redirect"),
                          QStringLiteral("truncated"), QStringLiteral("slow"),      QStringLiteral("no-length"),
-                         QStringLiteral("hostile")};
+                         QStringLiteral("hostile"),   QStringLiteral("empty"),     QStringLiteral("not-a-zip"),
+                         QStringLiteral("no-tool"),   QStringLiteral("stall")};
+// "status-{NNN}": that HTTP status, with its reason phrase and no body.
+const QRegularExpression kStatusMode(QStringLiteral("^status-([1-5][0-9][0-9])$"));
+
+bool isMode(const QString &segment)
+{
+    return kModes.contains(segment) || kStatusMode.match(segment).hasMatch();
+}
 const QString kPackagePrefix = QStringLiteral("/windows/tamso-bus-cli/tamso-bus-cli_");
 
 constexpr int kSlowChunks = 20;
@@ -105,7 +114,7 @@ private:
     {
         const qsizetype secondSlash = path.indexOf(QLatin1Char('/'), 1);
         const QString first = path.mid(1, secondSlash < 0 ? -1 : secondSlash - 1);
-        if (secondSlash > 0 && kModes.contains(first))
+        if (secondSlash > 0 && isMode(first))
             return {first, path.mid(secondSlash)};
         return {m_defaultMode, path};
     }
@@ -121,39 +130,55 @@ private:
         return version;
     }
 
-    QByteArray package(const QString &version, bool hostile)
+    // The package of `version` as `mode` serves it (the hostile one, the one
+    // without the tool, or the normal one).
+    QByteArray package(const QString &version, const QString &mode)
     {
-        const QString key = version + (hostile ? QStringLiteral("/hostile") : QString());
+        const bool hostile = mode == QLatin1String("hostile");
+        const bool withTool = mode != QLatin1String("no-tool");
+        const QString key = version + QLatin1Char('/') + (hostile || !withTool ? mode : QStringLiteral("normal"));
         if (!m_packages.contains(key))
-            m_packages.insert(key, buildPackage(version, hostile));
+            m_packages.insert(key, buildPackage(version, hostile, withTool));
         return m_packages.value(key);
     }
 
-    QByteArray buildPackage(const QString &version, bool hostile) const
+    QByteArray buildPackage(const QString &version, bool hostile, bool withTool) const
     {
-        QFile tool(m_toolPath);
-        if (!tool.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Cannot read the tool " + m_toolPath.toStdString());
-        QList<ZipEntrySpec> entries{
-            ZipEntrySpec::file(QStringLiteral("tamso_cli.exe"), tool.readAll(), 0755),
-            ZipEntrySpec::file(QStringLiteral("release.txt"), "tamso-bus-cli " + version.toUtf8() + '\n'),
+        QList<ZipPackageEntry> entries{
+            ZipPackageEntry::file(QStringLiteral("release.txt"), "tamso-bus-cli " + version.toUtf8() + '\n'),
             // The tool ships its stack configuration with the defaults.
-            ZipEntrySpec::folder(QStringLiteral("conf/")),
-            ZipEntrySpec::file(QStringLiteral("conf/public.toml"), kDefaultPublicToml),
+            ZipPackageEntry::folder(QStringLiteral("conf/")),
+            ZipPackageEntry::file(QStringLiteral("conf/public.toml"), kDefaultPublicToml),
         };
+        if (withTool) {
+            QFile tool(m_toolPath);
+            if (!tool.open(QIODevice::ReadOnly))
+                throw std::runtime_error("Cannot read the tool " + m_toolPath.toStdString());
+            entries.prepend(ZipPackageEntry::file(QStringLiteral("tamso_cli.exe"), tool.readAll(), 0755));
+        }
         if (hostile) {
-            entries << ZipEntrySpec::file(QStringLiteral("../escaped-parent.txt"), "escaped\n")
-                    << ZipEntrySpec::file(QStringLiteral("nested/../../escaped-nested.txt"), "escaped\n")
-                    << ZipEntrySpec::file(QStringLiteral("..\\escaped-backslash.txt"), "escaped\n")
-                    << ZipEntrySpec::file(kAbsoluteEntry, "escaped\n")
-                    << ZipEntrySpec::file(QStringLiteral("C:/escaped-drive.txt"), "escaped\n")
-                    << ZipEntrySpec::symbolicLink(QStringLiteral("link"), "../..")
-                    << ZipEntrySpec::file(QStringLiteral("link/through-link-entry.txt"), "inside\n")
-                    << ZipEntrySpec::file(QStringLiteral("linked/through-existing-link.txt"), "escaped\n")
-                    << ZipEntrySpec::folder(QStringLiteral("safe/"))
-                    << ZipEntrySpec::file(QStringLiteral("safe/inside.txt"), "inside\n");
+            entries << ZipPackageEntry::file(QStringLiteral("../escaped-parent.txt"), "escaped\n")
+                    << ZipPackageEntry::file(QStringLiteral("nested/../../escaped-nested.txt"), "escaped\n")
+                    << ZipPackageEntry::file(QStringLiteral("..\\escaped-backslash.txt"), "escaped\n")
+                    << ZipPackageEntry::file(kAbsoluteEntry, "escaped\n")
+                    << ZipPackageEntry::file(QStringLiteral("C:/escaped-drive.txt"), "escaped\n")
+                    << ZipPackageEntry::symbolicLink(QStringLiteral("link"), "../..")
+                    << ZipPackageEntry::file(QStringLiteral("link/through-link-entry.txt"), "inside\n")
+                    << ZipPackageEntry::file(QStringLiteral("linked/through-existing-link.txt"), "escaped\n")
+                    << ZipPackageEntry::folder(QStringLiteral("safe/"))
+                    << ZipPackageEntry::file(QStringLiteral("safe/inside.txt"), "inside\n");
         }
         return testbed::buildZipArchive(entries);
+    }
+
+    static QByteArray reasonPhrase(int status)
+    {
+        static const QHash<int, QByteArray> phrases{
+            {400, "Bad Request"},  {401, "Unauthorized"},     {403, "Forbidden"},
+            {404, "Not Found"},    {407, "Proxy Authentication Required"},
+            {418, "I'm a teapot"}, {500, "Internal Server Error"}, {503, "Service Unavailable"},
+        };
+        return phrases.value(status, "Status " + QByteArray::number(status));
     }
 
     static QByteArray head(int status, const QByteArray &reason, const QList<QByteArray> &headers)
@@ -183,9 +208,32 @@ private:
             finish(socket, head(302, "Found", {"Location: " + request.packagePath.toUtf8(), "Content-Length: 0"}));
             return;
         }
+        if (const QRegularExpressionMatch status = kStatusMode.match(request.mode); status.hasMatch()) {
+            const int code = status.captured(1).toInt();
+            finish(socket, head(code, reasonPhrase(code), {"Content-Length: 0"}));
+            return;
+        }
+        if (request.mode == QLatin1String("empty")) {
+            finish(socket, head(200, "OK", {"Content-Type: application/zip", "Content-Length: 0"}));
+            return;
+        }
+        if (request.mode == QLatin1String("stall")) {
+            // The start of a body, then nothing more on an open connection; no
+            // package is built, so the stall begins at once.
+            socket->write(head(200, "OK", {"Content-Type: application/zip", "Content-Length: 1048576"}) +
+                          QByteArray(4096, 'P'));
+            return;
+        }
+        if (request.mode == QLatin1String("not-a-zip")) {
+            const QByteArray page = "<html><body>Not a package</body></html>\n";
+            finish(socket, head(200, "OK", {"Content-Type: application/zip",
+                                            "Content-Length: " + QByteArray::number(page.size())}) +
+                               page);
+            return;
+        }
         QByteArray body;
         try {
-            body = package(*version, request.mode == QLatin1String("hostile"));
+            body = package(*version, request.mode);
         } catch (const std::exception &error) {
             const QByteArray reason(error.what());
             finish(socket,
@@ -199,6 +247,7 @@ private:
             finish(socket, head(200, "OK", {type}) + body);
         } else if (request.mode == QLatin1String("truncated")) {
             finish(socket, head(200, "OK", {type, length}) + body.left(body.size() / 2));
+
         } else if (request.mode == QLatin1String("slow")) {
             socket->write(head(200, "OK", {type, length}));
             sendSlowly(socket, body);
@@ -250,7 +299,7 @@ int main(int argc, char *argv[])
                                             QStringLiteral("list"), QStringLiteral("0.5.5,1.0.1"));
     const QCommandLineOption modeOption(QStringLiteral("mode"),
                                         QStringLiteral("Answer for paths without a mode segment: ") +
-                                            kModes.join(QStringLiteral(", ")),
+                                            kModes.join(QStringLiteral(", ")) + QStringLiteral(", status-NNN"),
                                         QStringLiteral("mode"), QStringLiteral("normal"));
     const QCommandLineOption requestLogOption(QStringLiteral("request-log"),
                                               QStringLiteral("File that receives each requested path, one a line."),
@@ -261,7 +310,7 @@ int main(int argc, char *argv[])
     bool portIsNumber = false;
     const uint port = parser.value(portOption).toUInt(&portIsNumber);
     const QString mode = parser.value(modeOption);
-    if (!portIsNumber || port > 65535 || !kModes.contains(mode)) {
+    if (!portIsNumber || port > 65535 || !isMode(mode)) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
     }

@@ -30,22 +30,22 @@ void setUnixMode(zip_t *archive, zip_uint64_t index, zip_uint32_t mode)
 
 } // namespace
 
-ZipEntrySpec ZipEntrySpec::file(QString name, QByteArray data, unsigned permissions)
+ZipPackageEntry ZipPackageEntry::file(QString name, QByteArray data, unsigned permissions)
 {
     return {std::move(name), std::move(data), Kind::File, permissions};
 }
 
-ZipEntrySpec ZipEntrySpec::folder(QString name)
+ZipPackageEntry ZipPackageEntry::folder(QString name)
 {
     return {std::move(name), {}, Kind::Folder, 0755};
 }
 
-ZipEntrySpec ZipEntrySpec::symbolicLink(QString name, QByteArray target)
+ZipPackageEntry ZipPackageEntry::symbolicLink(QString name, QByteArray target)
 {
     return {std::move(name), std::move(target), Kind::SymbolicLink, 0777};
 }
 
-QByteArray buildZipArchive(const QList<ZipEntrySpec> &entries)
+QByteArray buildZipArchive(const QList<ZipPackageEntry> &entries)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -57,9 +57,9 @@ QByteArray buildZipArchive(const QList<ZipEntrySpec> &entries)
         throw std::runtime_error("Cannot create a zip archive");
 
     // libzip reads the data when the archive is closed.
-    for (const ZipEntrySpec &entry : entries) {
+    for (const ZipPackageEntry &entry : entries) {
         const QByteArray name = entry.name.toUtf8();
-        if (entry.kind == ZipEntrySpec::Kind::Folder) {
+        if (entry.kind == ZipPackageEntry::Kind::Folder) {
             const zip_int64_t index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
             if (index < 0)
                 fail(archive, QStringLiteral("Cannot add folder ") + entry.name);
@@ -76,7 +76,8 @@ QByteArray buildZipArchive(const QList<ZipEntrySpec> &entries)
             fail(archive, QStringLiteral("Cannot add ") + entry.name);
         }
         const auto added = static_cast<zip_uint64_t>(index);
-        const zip_uint32_t type = entry.kind == ZipEntrySpec::Kind::SymbolicLink ? kSymbolicLinkType : kRegularFileType;
+        const zip_uint32_t type =
+            entry.kind == ZipPackageEntry::Kind::SymbolicLink ? kSymbolicLinkType : kRegularFileType;
         setUnixMode(archive, added, type | entry.unixPermissions);
         if (zip_set_file_compression(archive, added, ZIP_CM_DEFLATE, 1) != 0)
             fail(archive, QStringLiteral("Cannot compress ") + entry.name);

@@ -8,7 +8,7 @@
 // and for tests. Entry names are taken exactly as given, hostile ones too.
 namespace testbed {
 
-struct ZipEntrySpec
+struct ZipPackageEntry
 {
     enum class Kind { File, Folder, SymbolicLink };
 
@@ -17,12 +17,12 @@ struct ZipEntrySpec
     Kind kind = Kind::File;
     unsigned unixPermissions = 0644;
 
-    static ZipEntrySpec file(QString name, QByteArray data, unsigned permissions = 0644);
-    static ZipEntrySpec folder(QString name);
-    static ZipEntrySpec symbolicLink(QString name, QByteArray target);
+    static ZipPackageEntry file(QString name, QByteArray data, unsigned permissions = 0644);
+    static ZipPackageEntry folder(QString name);
+    static ZipPackageEntry symbolicLink(QString name, QByteArray target);
 };
 
 // The archive's bytes; throws std::runtime_error when libzip refuses.
-QByteArray buildZipArchive(const QList<ZipEntrySpec> &entries);
+QByteArray buildZipArchive(const QList<ZipPackageEntry> &entries);
 
 } // namespace testbed

@@ -149,6 +149,18 @@ class Application:
         """A showing control whose text or name contains text."""
         return poll(f"the text '{text}'", lambda: next(iter(self.nodes_with_text(text, role)), None), timeout)
 
+    def wait_for_match(self, pattern, timeout=20.0):
+        """The match of a compiled pattern in the text, name or description of a showing control."""
+        def probe():
+            self.refresh()
+            for node in _walk(self.node):
+                if _showing(node):
+                    found = pattern.search(text_of(node)) or pattern.search(_description(node))
+                    if found:
+                        return found
+            return None
+        return poll(f"a text matching '{pattern.pattern}'", probe, timeout)
+
     def texts(self):
         self.refresh()
         return [text_of(node) for node in _walk(self.node) if _showing(node)]
@@ -173,14 +185,39 @@ class Application:
         node.queryComponent().grabFocus()
         poll(f"focus on '{name}'",
              lambda: node.getState().contains(pyatspi.STATE_FOCUSED), timeout)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True)
+        if role != "password text" and not value.isascii():
+            self._set_non_ascii_text(node, name, value, timeout)
+            return node
+        keys("ctrl+a", "BackSpace")
         if value:
-            subprocess.run(["xdotool", "type", "--delay", "5", value], check=True)
+            # xdotool types a character no key carries by mapping a spare key to
+            # it first; on a busy machine the program may read the key before the
+            # new mapping and drop the character. Such text goes slowly.
+            delay = "5" if value.isascii() else "80"
+            subprocess.run(["xdotool", "type", "--delay", delay, value], check=True)
         if role == "password text":
             time.sleep(0.3)
         else:
             poll(f"'{name}' to read '{value}'", lambda: text_of(node) == value, timeout)
         return node
+
+    @staticmethod
+    def _set_non_ascii_text(node, name, value, timeout):
+        """Puts all but the last character in through the accessibility interface
+        (typing them may drop letters, see above), then types the last one, so
+        the program sees the operator's edit as it would from the keyboard."""
+        head, last = value[:-1], value[-1]
+        for _attempt in range(3):
+            node.queryEditableText().setTextContents(head)
+            poll(f"'{name}' to read '{head}'", lambda: text_of(node) == head, timeout)
+            keys("End")
+            subprocess.run(["xdotool", "type", "--delay", "80", last], check=True)
+            try:
+                poll(f"'{name}' to read '{value}'", lambda: text_of(node) == value, 5)
+                return
+            except JourneyFailure:
+                continue
+        poll(f"'{name}' to read '{value}'", lambda: text_of(node) == value, 1)
 
     def dump(self):
         """The showing tree, one line per node, for a failure report."""

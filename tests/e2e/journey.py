@@ -11,6 +11,8 @@ and what reached the simulated stack, and leaves a screenshot.
 """
 
 import argparse
+import random
+import re
 import socket
 import subprocess
 import sys
@@ -31,10 +33,42 @@ APP_NAME = "TamsoDozi"
 WINDOW_TITLE = "tamso_dozi"
 
 
+# UDP sockets that keep the ports handed out below from other tests.
+_kept_ports = []
+
+
 def free_port():
+    """A TCP port nothing listens on, kept from every other test on this machine
+    while the journey runs, as tests/support/LocalPorts.cpp does: a UDP socket
+    of the same number keeps it, and it lies below the system's range of
+    automatic ports, so no server started on port 0 is given it."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+        first_automatic = int(ports.read().split()[0])
+    low, high = (10000, first_automatic - 1) if first_automatic - 1 > 10000 else (1024, 65535)
+    for _attempt in range(200):
+        port = random.randint(low, high)
+        keeper = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            keeper.bind(("127.0.0.1", port))
+        except OSError:
+            keeper.close()
+            continue
+        if all(_can_listen(address, port) for address in ("127.0.0.1", "0.0.0.0")):
+            _kept_ports.append(keeper)
+            return port
+        keeper.close()
+    raise JourneyFailure("no free port found")
+
+
+def _can_listen(address, port):
     with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind((address, port))
+            probe.listen()
+            return True
+        except OSError:
+            return False
 
 
 def check(condition, what):
@@ -114,17 +148,26 @@ class Journey:
             # The download takes about a second; a slow look may miss it. The
             # restart below must recover wherever the kill fell.
             print("    the download ended before it was seen; killing after it")
+        tool_kept = False
         if not self.skip_restart:
             self.harness.kill_program()
+            # On a busy machine the kill may fall after the tool was unpacked.
+            tool_kept = tool.is_file()
+            print("    the kill fell " + ("after the tool was unpacked" if tool_kept else "before the tool was unpacked"))
             self.wait_for_the_stale_lock()
             self.open_program()
         # The folder was stored before the download began: the boot routing
-        # resumes the installation on the progress screen and downloads again.
+        # resumes the installation on the progress screen. A tool already in
+        # place is kept; otherwise the package is downloaded again.
         self.app.wait_for_text("Service ports", timeout=180)
         output = self.harness.program_output()
-        check("InstallingBusCli(message: Downloading Packages..., progress: 0)" in output
-              and "Extracting Packages..." in output,
-              "the download's progress was not published after the restart")
+        if tool_kept:
+            check("Downloading Packages..." not in output,
+                  "the tool unpacked before the kill was downloaded again after the restart")
+        else:
+            check("InstallingBusCli(message: Downloading Packages..., progress: 0)" in output
+                  and "Extracting Packages..." in output,
+                  "the download's progress was not published after the restart")
         packaged = (self.harness.build_dir / "testbed" / "tamso_cli.exe").read_bytes()
         check(tool.is_file() and tool.read_bytes() == packaged, f"the tool at {tool} is not the packaged one")
         self.snap("service-ports")
@@ -312,9 +355,10 @@ class Journey:
         except JourneyFailure:
             print("    the import ended before it was seen; killing after it")
         self.harness.kill_program()
-        time.sleep(1.0)  # a request already sent is still answered by the core service
+        # A request sent just before the kill may still be carried out after
+        # this count: it is a lower bound.
         created_before_the_kill = len(self.core_devices()) - len(before)
-        print(f"    {created_before_the_kill} of {len(bulk)} rows were imported before the kill")
+        print(f"    at least {created_before_the_kill} of {len(bulk)} rows were imported before the kill")
 
         self.wait_for_the_stale_lock()
         self.open_program()
@@ -324,9 +368,12 @@ class Journey:
         self.app.press("push button", "Import from file", timeout=60)
         self.choose_file("Import devices from file", sheet_path, "Open")
         # Rows the first run created are known now, with the same port: ignored.
-        created = len(bulk) - created_before_the_kill
-        self.app.wait_for_text(
-            f"Created {created}. Updated 0 port(s). Ignored {created_before_the_kill}. Failed 0.", timeout=240)
+        summary = re.compile(r"Created (\d+)\. Updated 0 port\(s\)\. Ignored (\d+)\. Failed 0\.")
+        found = self.app.wait_for_match(summary, timeout=240)
+        created, ignored = (int(number) for number in found.groups())
+        check(created + ignored == len(bulk) and ignored >= created_before_the_kill,
+              f"the second import created {created} and ignored {ignored} of {len(bulk)} rows, "
+              f"of which at least {created_before_the_kill} were imported before the kill")
         devices = self.core_devices()
         check(devices == {**before, **bulk}, "the core service does not hold every device once after the re-import")
         self.app.find("push button", "K030, 20 devices", timeout=60)

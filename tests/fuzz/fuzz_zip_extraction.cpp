@@ -9,16 +9,27 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <optional>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static QTemporaryDir outer;
     const QString target = outer.filePath(QStringLiteral("target"));
     QDir(target).removeRecursively();
     FUZZ_EXPECT(QDir().mkpath(target));
+    const QByteArray archive = fuzzBytes(data, size);
+    std::optional<ZipArchiveListing> listing;
     try {
-        const ZipExtractionResult result = extractZipArchive(fuzzBytes(data, size), target);
+        listing = listZipArchive(archive);
+    } catch (const TextFailure &) {
+    }
+    try {
+        const ZipExtractionResult result = extractZipArchive(archive, target);
         for (const QString &file : result.writtenFiles)
             FUZZ_EXPECT(!file.split(QLatin1Char('/')).contains(QLatin1String("..")));
+        // The package check before unpacking sees exactly what is unpacked
+        // (the target holds no links of its own).
+        FUZZ_EXPECT(listing && listing->files == result.writtenFiles);
     } catch (const TextFailure &) {
     }
     // The target folder is the only thing the archive may have touched.

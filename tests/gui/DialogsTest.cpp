@@ -52,11 +52,12 @@ TEST_F(DialogsTest, TheErrorDialogShowsItsTitleMessageAndPath)
     for (const Case &testCase : cases) {
         bool closed = false;
         auto waitForClose = [&]() -> QCoro::Task<> {
+            QWidget *parent = window.centralWidget();
+            const QString message = QStringLiteral("Không thể xóa");
             if (testCase.title)
-                co_await appDialog.showErrorDialog(window.centralWidget(), QStringLiteral("Không thể xóa"),
-                                                   *testCase.title, testCase.path);
+                co_await appDialog.showErrorDialog(parent, message, *testCase.title, testCase.path);
             else
-                co_await appDialog.showErrorDialog(window.centralWidget(), QStringLiteral("Không thể xóa"));
+                co_await appDialog.showErrorDialog(parent, message);
             closed = true;
         };
         auto task = waitForClose();
@@ -89,7 +90,10 @@ TEST_F(DialogsTest, APressOutsideTheCardClosesOnlyDismissibleDialogs)
         options.buttons = {DialogButton{QStringLiteral("OK"), 7, QString(), true}};
         options.dismissible = dismissible;
         std::optional<int> answer;
-        auto ask = [&]() -> QCoro::Task<> { answer = co_await showMessageDialog(window.centralWidget(), options); };
+        auto ask = [&]() -> QCoro::Task<> {
+            QWidget *parent = window.centralWidget();
+            answer = co_await showMessageDialog(parent, options);
+        };
         auto task = ask();
         QWidget *dialog = waitForVisible(&window, QStringLiteral("questionDialog"));
         ASSERT_NE(dialog, nullptr);
@@ -127,9 +131,11 @@ TEST_F(DialogsTest, TheFileChooserAnswersWithWhatIsChosenInTheRealDialog)
     for (const bool confirmed : {true, false}) {
         std::optional<QString> answer = QStringLiteral("unanswered");
         auto ask = [&]() -> QCoro::Task<> {
-            answer = co_await chooser.chooseFileToSave(window.centralWidget(), QStringLiteral("Save Kepware template"),
-                                                       QStringLiteral("kepware_devices_template.xlsx"),
-                                                       QStringLiteral("Excel workbook (*.xlsx)"));
+            QWidget *parent = window.centralWidget();
+            const QString title = QStringLiteral("Save Kepware template");
+            const QString suggestedName = QStringLiteral("kepware_devices_template.xlsx");
+            const QString filter = QStringLiteral("Excel workbook (*.xlsx)");
+            answer = co_await chooser.chooseFileToSave(parent, title, suggestedName, filter);
         };
         auto task = ask();
         QFileDialog *dialog = nullptr;

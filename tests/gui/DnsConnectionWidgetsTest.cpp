@@ -1,13 +1,16 @@
+#include "KepwareScreenTestFixture.h"
 #include "ShellTestFixture.h"
 
 #include "GuiTestSupport.h"
 #include "home/logic/dns_connection/DnsConnectionCubit.h"
 #include "home/presentation/ObjectNames.h"
+#include "home/presentation/shell/SideMenu.h"
 #include "home/presentation/widgets/DnsConnectionStatus.h"
 #include "home/presentation/widgets/DnsUpdateDialog.h"
 #include "home/presentation/widgets/NoticeBar.h"
 #include "support/TaskTestHelpers.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTcpServer>
 
@@ -93,6 +96,37 @@ TEST_F(DnsConnectionWidgetsTest, TheBadgeFollowsTheEndpointAndTheDialogRechecksO
 
     delete badge;
     EXPECT_FALSE(shell->context().dnsConnectionCubit->isMonitoring());
+}
+
+class KepwareBadgeTest : public KepwareScreenTestFixture
+{};
+
+TEST_F(KepwareBadgeTest, TheBadgeOnDisplayKeepsTheChecksGoing)
+{
+    QTcpServer endpoint;
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(runTask(storage.saveDnsPortConfig(DnsPortConfigModel{QStringLiteral("127.0.0.1"),
+                                                                     static_cast<int>(endpoint.serverPort()), 8080}))
+                    .isSuccess());
+    openScreen();
+    DnsConnectionCubit *monitor = shell->context().dnsConnectionCubit;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->isMonitoring(); }));
+
+    // "Kepware" again while it is shown.
+    const QPointer<QWidget> shown = shell->router()->currentScreen();
+    shell->sideMenu()->kepwareAction()->trigger();
+    drainEvents();
+    EXPECT_EQ(shell->router()->currentScreen(), shown);
+    EXPECT_TRUE(monitor->isMonitoring());
+
+    // Away and back before the replaced screen is gone: its badge goes after
+    // the new one came, and the new one keeps the checks.
+    shell->router()->navigate(QStringLiteral("/home"));
+    shell->router()->navigate(QStringLiteral("/kepware"));
+    drainEvents();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(monitor->isMonitoring());
+    waitUntilLoaded();
 }
 
 } // namespace

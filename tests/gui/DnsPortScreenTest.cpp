@@ -293,7 +293,9 @@ TEST_F(DnsPortScreenTest, ClosedWhileItsWriteRunsNothingFollows)
 
     shell->router()->navigate(QStringLiteral("/kepware"));
     ASSERT_TRUE(eventually([&] { return commandDone(QStringLiteral("mqtt_mask_port")); }));
-    QTest::qWait(200);
+    // The write's end goes on without waiting: a status query it asked has run
+    // once the commands asked so far have.
+    test_support::finishCommandsAskedSoFar();
     drainEvents();
     EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
     EXPECT_TRUE(noDialogOpen());

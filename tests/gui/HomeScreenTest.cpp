@@ -4,6 +4,7 @@
 #include "home/presentation/home/HomeObjectNames.h"
 #include "home/presentation/home/ServiceStatusRow.h"
 #include "home/presentation/theme/Theme.h"
+#include "support/EventLoopMarkers.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,6 +23,9 @@ const QString kMosquitto = QStringLiteral("mosquitto");
 const QString kCore = QStringLiteral("tamso-core");
 const QString kRunning = QStringLiteral("running");
 const QString kStopped = QStringLiteral("stopped");
+// A poll period for the tests that watch the poll: short, so they do not wait
+// long, yet more than one status query of the simulated tool usually takes.
+constexpr std::chrono::milliseconds kShortPollPeriod{500};
 
 // Green for a running service, red for a stopped one, grey for any other word.
 QColor expectedDotColor(const QString &status)
@@ -113,6 +117,13 @@ protected:
         const auto *error = std::get_if<BusCliError>(&context.busCliCubit->state());
         return error ? error->message : QString();
     }
+    // Lets a few poll periods pass on the event loop, and the status queries
+    // asked meanwhile end: a poll that was not stopped has asked again by then.
+    void waitPastPollPeriods()
+    {
+        ASSERT_TRUE(test_support::passTimersDueWithin(3 * homePollPeriod));
+        test_support::finishCommandsAskedSoFar();
+    }
 };
 
 TEST_F(HomeScreenTest, RowsShowEachServiceWithItsDotAndTheShortcutsLeadOn)
@@ -199,6 +210,7 @@ TEST_F(HomeScreenTest, ButtonsFollowTheStatuses)
         appInfor.cliInfor->basedCmd = testCase.noInstallation ? QString() : basedCmd;
         stack.clearCalls();
 
+        navigate(QStringLiteral("/loading")); // a fresh dashboard for each case
         openLoaded();
         EXPECT_EQ(shownStatuses(), testCase.shown);
         for (const QString &service : {kPostgres, kMosquitto, kCore})
@@ -284,13 +296,12 @@ TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)
 
 TEST_F(HomeScreenTest, PollFollowsThePause)
 {
-    // Longer than a refresh of three queries takes on a busy machine.
-    homePollPeriod = std::chrono::milliseconds(3000);
+    homePollPeriod = kShortPollPeriod;
     setStatuses(kStopped, kStopped, kStopped);
     openLoaded();
     ASSERT_NE(statusTimer(), nullptr);
     EXPECT_TRUE(statusTimer()->isActive());
-    EXPECT_EQ(statusTimer()->interval(), 3000);
+    EXPECT_EQ(std::chrono::milliseconds(statusTimer()->interval()), kShortPollPeriod);
 
     // The poll picks up a change by itself.
     stack.setServiceStatus(kMosquitto, kRunning);
@@ -303,7 +314,7 @@ TEST_F(HomeScreenTest, PollFollowsThePause)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !statusQueryInFlight(); }, 30000));
         stack.clearCalls();
         stack.setServiceStatus(kCore, kRunning);
-        QTest::qWait(4000); // more than a period
+        waitPastPollPeriods();
         EXPECT_EQ(statusQueries(), 0);
         EXPECT_EQ(shownStatus(kCore), kStopped);
     }
@@ -313,13 +324,32 @@ TEST_F(HomeScreenTest, PollFollowsThePause)
     EXPECT_GT(statusQueries(), 0);
 }
 
+TEST_F(HomeScreenTest, APollWaitsForTheRefreshStillRunning)
+{
+    homePollPeriod = std::chrono::milliseconds(100);
+    setStatuses(kStopped, kStopped, kStopped);
+    // The first refresh's first query takes far longer than a period.
+    SimulatedFault slowQuery;
+    slowQuery.argsPrefix = QStringList{QStringLiteral("--status"), kPostgres};
+    slowQuery.delayMs = 3000;
+    slowQuery.times = 1;
+    stack.addFault(slowQuery);
+    navigate(QStringLiteral("/home"));
+
+    // Ten periods pass while it waits; none of them asks again.
+    ASSERT_TRUE(test_support::passTimersDueWithin(10 * homePollPeriod));
+    EXPECT_EQ(logLines().count(QStringLiteral("Checking status of postgres\n")), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 30000));
+}
+
 TEST_F(HomeScreenTest, OpenedWhilePausedItWaitsForTheResume)
 {
+    homePollPeriod = kShortPollPeriod;
     setStatuses(kRunning, kStopped, kStopped);
     {
         const PollingPaused paused;
         navigate(QStringLiteral("/home"));
-        QTest::qWait(600);
+        waitPastPollPeriods();
         EXPECT_TRUE(findVisible(window.get(), QLatin1String(Names::loadingSpinner)));
         EXPECT_FALSE(rowsShown());
         EXPECT_EQ(statusQueries(), 0);

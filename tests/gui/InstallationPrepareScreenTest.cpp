@@ -123,6 +123,7 @@ TEST_F(InstallationPrepareScreenTest, RunningServicesGoStraightToDnsUnlessPublic
 
     // Opened again, the screen works again.
     writePublicTomlPorts(5551, 2221, 12346);
+    navigate(QStringLiteral("/loading"));
     navigate(QStringLiteral("/installation_prepare"));
     ASSERT_TRUE(waitForRoute(QStringLiteral("/dns_port"), 30000));
     EXPECT_TRUE(server.requestedPaths().isEmpty());

@@ -12,6 +12,7 @@
 #include "home/presentation/kepware/KepwareGroupCard.h"
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
 #include "home/presentation/shell/SideMenu.h"
+#include "support/EventLoopMarkers.h"
 #include "support/SpreadsheetFiles.h"
 
 #include <QDir>
@@ -242,6 +243,10 @@ TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
         {"T000.07", "   ", "Please fill in all fields"},
         {"T000.07", "abc", "Please enter a valid port number"},
         {"T000.07", "40000.5", "Please enter a valid port number"},
+        // The range the edit dialog allows, with its words.
+        {"T000.07", "99999", "Port must be an integer from 1 to 65535"},
+        {"T000.07", "0", "Port must be an integer from 1 to 65535"},
+        {"T000.07", "-1", "Port must be an integer from 1 to 65535"},
     };
     for (const auto &entry : refused) {
         field(Names::addIdEdit)->setText(QLatin1String(entry.id));
@@ -253,9 +258,8 @@ TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
     }
     EXPECT_EQ(requestsNamed(QStringLiteral("CreateKepwareDevice")), 0);
 
-    // Port 0 goes to the core service as it is: it judges the range.
     field(Names::addIdEdit)->setText(QStringLiteral(" T000.07 "));
-    field(Names::addPortEdit)->setText(QStringLiteral("0"));
+    field(Names::addPortEdit)->setText(QStringLiteral("65535"));
     const int loads = requestsNamed(QStringLiteral("GetKepwareDevices"));
     QTest::keyClick(field(Names::addPortEdit), Qt::Key_Return);
     ASSERT_TRUE(waitForNotice(QStringLiteral("Device T000.07 created successfully!")));
@@ -266,7 +270,7 @@ TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
         return request.operationName == QLatin1String("CreateKepwareDevice");
     });
     ASSERT_NE(create, requests.end());
-    EXPECT_EQ(create->variables, (nlohmann::ordered_json{{"input", {{"deviceId", "T000.07"}, {"port", 0}}}}));
+    EXPECT_EQ(create->variables, (nlohmann::ordered_json{{"input", {{"deviceId", "T000.07"}, {"port", 65535}}}}));
     waitForReload(loads);
     ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::listPage)), nullptr);
     EXPECT_EQ(shownGroups(), (QList<ShownGroup>{{"T000", "1", {}}}));
@@ -286,6 +290,53 @@ TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
     // A failure does not reload the list.
     drainEvents();
     EXPECT_EQ(requestsNamed(QStringLiteral("GetKepwareDevices")), loadsBeforeFailure);
+}
+
+TEST_F(KepwareDevicesScreenTest, TheDialogsWarnAboutIdsTheExportLeavesOut)
+{
+    setDevices({{"T000.07", 40000}, {"T000.7", 40001}});
+    openScreen();
+    const auto warning = [this]() -> QString {
+        QWidget *label = named(Names::exportWarning);
+        return label ? qobject_cast<QLabel *>(label)->text() : QString();
+    };
+
+    click(Names::addButton);
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::addDialog)), nullptr);
+    const struct
+    {
+        const char *typed;
+        const char *warning;
+    } typed[] = {
+        {"T000.7", "This device will not be exported: id not in the form GROUP.NN"},
+        {" T000.07 ", ""},
+        {"T000.21", "This device will not be exported: the template has no device 21"},
+        {"NODOT", "This device will not be exported: id not in the form GROUP.NN"},
+        {"", ""},
+    };
+    for (const auto &entry : typed) {
+        field(Names::addIdEdit)->setText(QLatin1String(entry.typed));
+        EXPECT_EQ(warning(), QLatin1String(entry.warning)) << entry.typed;
+    }
+    // A warning, not a refusal: the core service takes such a device.
+    field(Names::addIdEdit)->setText(QStringLiteral("T000.7x"));
+    field(Names::addPortEdit)->setText(QStringLiteral("40002"));
+    click(Names::addConfirmButton);
+    ASSERT_TRUE(waitForNotice(QStringLiteral("Device T000.7x created successfully!"))) << notice().toStdString();
+    waitUntilLoaded();
+
+    pressGroup(QStringLiteral("Others"));
+    pressOnCard(QStringLiteral("T000.7"), Names::editPortButton);
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::editDialog)), nullptr);
+    EXPECT_EQ(warning(), QStringLiteral("This device will not be exported: id not in the form GROUP.NN"));
+    click(Names::editCancelButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named(Names::editDialog) == nullptr; }));
+
+    pressGroup(QStringLiteral("T000"));
+    pressOnCard(QStringLiteral("T000.07"), Names::editPortButton);
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::editDialog)), nullptr);
+    EXPECT_EQ(warning(), QString());
+    click(Names::editCancelButton);
 }
 
 TEST_F(KepwareDevicesScreenTest, TheEditDialogChangesOnlyValidPortsAndKeepsTheSelection)
@@ -423,6 +474,30 @@ TEST_F(KepwareDevicesScreenTest, ExportAppendsJsonAndSaysWhatItWrote)
     drainEvents();
     EXPECT_EQ(notice(), QString());
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(KepwareDevicesScreenTest, ExportNamesTheDevicesItLeavesOutInOrange)
+{
+    // Five devices; T000.7 has no place in a project.
+    setDevices({{"T000.07", 40000}, {"T000.08", 40001}, {"T001.01", 40002}, {"T001.02", 40003}, {"T000.7", 40004}});
+    openScreen();
+    const QString path = files.filePath(QStringLiteral("plant.json"));
+    fileChooser.queueAnswer(path);
+    click(Names::exportButton);
+    ASSERT_TRUE(waitForNotice(QStringLiteral("Saved %1. 2 channel(s), 4 device(s), SETTIME included (port 30003). "
+                                             "1 device not exported: T000.7 — id not in the form GROUP.NN")
+                                  .arg(path)))
+        << notice().toStdString();
+    EXPECT_EQ(noticeKind(), NoticeBar::Kind::Warning);
+
+    // The file is the project as it always was.
+    const nlohmann::ordered_json project = decodeKepwareProjectBytes(fileBytes(path));
+    QStringList channels;
+    for (const nlohmann::ordered_json &channel : project["project"]["channels"])
+        channels.append(QStringLiteral("%1: %2")
+                            .arg(QString::fromStdString(channel["common.ALLTYPES_NAME"].get<std::string>()))
+                            .arg(channel["devices"].size()));
+    EXPECT_EQ(channels, (QStringList{"SETTIME: 1", "T000: 2", "T001: 2"}));
 }
 
 TEST_F(KepwareDevicesScreenTest, SyncWritesTheSyncedFileBesideTheOriginal)
@@ -628,13 +703,22 @@ TEST_F(KepwareDevicesScreenTest, WorkThatEndsAfterTheScreenWentDoesNothingMore)
                                                                {QStringLiteral("T001.01"), 41001.0},
                                                                {QStringLiteral("T001.02"), 41002.0}}));
     fileChooser.queueAnswer(sheet);
+    const test_support::HandledReplies handled(network);
+    const qsizetype requestsBefore = core.requests().size();
     click(Names::importButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isImporting(); }));
     leaveScreen();
-    core.clearRequests();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state()["devices"].size() == 2u; }, 10000));
-    QTest::qWait(400);
-    EXPECT_EQ(requestsNamed(QStringLiteral("GetKepwareDevices")), 0);
+    const int loadsBefore = requestsNamed(QStringLiteral("GetKepwareDevices"));
+    // The import has ended once both rows are in and the program has handled
+    // every answer the service gave since it began.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return core.state()["devices"].size() == 2u &&
+                   handled.count() == static_cast<int>(core.requests().size() - requestsBefore);
+        },
+        10000));
+    EXPECT_FALSE(coreCubit()->is<ShowLoading>()) << "the devices are loaded again";
+    EXPECT_EQ(requestsNamed(QStringLiteral("GetKepwareDevices")), loadsBefore);
     drainEvents();
     EXPECT_EQ(shell->router()->currentRoute(), QStringLiteral("/home"));
     EXPECT_EQ(notice(), QString());

@@ -82,8 +82,13 @@ TEST_F(LoginScreenTest, AWrongPasswordOpensThePopupAndKeepsTheTexts)
     clickAsOperator(buttonWithText(popup, QStringLiteral("OK")));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !findVisible(window.get(), QLatin1String(LoginObjectNames::errorPopup)); }));
-    EXPECT_EQ(userName->text(), QStringLiteral("corvalind"));
-    EXPECT_EQ(password->text(), QStringLiteral("wrong"));
+    // What the operator sees now, once everything queued has run.
+    drainEvents();
+    auto *shownUserName = findVisible<QLineEdit>(window.get(), QLatin1String(LoginObjectNames::userNameEdit));
+    auto *shownPassword = findVisible<QLineEdit>(window.get(), QLatin1String(LoginObjectNames::passwordEdit));
+    ASSERT_TRUE(shownUserName && shownPassword);
+    EXPECT_EQ(shownUserName->text(), QStringLiteral("corvalind"));
+    EXPECT_EQ(shownPassword->text(), QStringLiteral("wrong"));
 }
 
 TEST_F(LoginScreenTest, TheRightAccountSignsInAndTheShellMovesOn)

@@ -2,11 +2,11 @@
 
 #include "GuiTestSupport.h"
 #include "ShellTestFixture.h"
-#include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/models/TamsoCliModel.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/shell/Router.h"
+#include "support/EventLoopMarkers.h"
 #include "support/SimulatedStack.h"
 #include "support/TaskTestHelpers.h"
 
@@ -46,12 +46,8 @@ protected:
     {
         ShellTestFixture::TearDown();
         // A command the screens started may still run and would report to
-        // this test's log: one more run through the shared runner waits for it.
-        try {
-            test_support::runTask(ProcessRunner::shell().run(CommandLine(QStringLiteral("true"))));
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << exceptionText(error).toStdString();
-        }
+        // this test's log.
+        test_support::finishCommandsAskedSoFar();
         drainEvents();
     }
 

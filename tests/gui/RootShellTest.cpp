@@ -5,12 +5,14 @@
 #include "home/presentation/shell/BusyOverlay.h"
 #include "home/presentation/shell/Router.h"
 #include "home/presentation/shell/SideMenu.h"
+#include "home/presentation/shell/TrayController.h"
 #include "home/presentation/widgets/Cover.h"
 #include "home/presentation/widgets/NoticeBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 
 namespace {
 
@@ -120,6 +122,32 @@ TEST_F(RootShellTest, RoutesResolveRelativeNamesAndReplaceTheScreen)
 
     router->navigate(QStringLiteral("/nowhere"));
     EXPECT_EQ(router->currentRoute(), QStringLiteral("/login"));
+}
+
+TEST_F(RootShellTest, TheRouteOnDisplayAskedForAgainKeepsItsScreenUnlessTheArgumentsDiffer)
+{
+    createShell();
+    Router *router = shell->router();
+    router->addRoute(QStringLiteral("/probe"), [](const QVariantMap &) { return new QWidget; });
+    QSignalSpy routeChanges(router, &Router::routeChanged);
+    const QVariantMap first{{QStringLiteral("step"), 1}};
+    router->navigate(QStringLiteral("/probe"), first);
+    const QPointer<QWidget> shown = router->currentScreen();
+    router->navigate(QStringLiteral("/probe"), first);
+    drainEvents();
+    EXPECT_EQ(router->currentScreen(), shown);
+    EXPECT_EQ(routeChanges.size(), 1);
+
+    router->navigate(QStringLiteral("/probe"), QVariantMap{{QStringLiteral("step"), 2}});
+    drainEvents();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(routeChanges.size(), 2);
+}
+
+TEST_F(RootShellTest, TheTrayIconHasNoToolTip)
+{
+    TrayController tray;
+    EXPECT_TRUE(tray.icon().toolTip().isEmpty());
 }
 
 TEST_F(RootShellTest, NoticesShowTheirKindAndGoAway)

@@ -416,7 +416,9 @@ TEST_F(ServicePortsScreenTest, ClosedWhileACheckOrTheSubmissionRunsNothingFollow
     shell->router()->navigate(QStringLiteral("/kepware"));
     // The write ends with the core port, the last command it runs.
     ASSERT_TRUE(eventually([&] { return commandDone(QStringLiteral("--name tamso-core --field port --value")); }));
-    QTest::qWait(200);
+    // The write's end goes on without waiting: a command it asked has run once
+    // the commands asked so far have.
+    test_support::finishCommandsAskedSoFar();
     drainEvents();
     EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
     EXPECT_TRUE(noDialogOpen());

@@ -346,11 +346,12 @@ TEST_F(SettingScreenTest, ClosedWhileTheNextStepIsLookedUpItShowsNothingAfterwar
     ASSERT_FALSE(logText().contains(QStringLiteral("public.toml is ill-defined")));
     navigate(QStringLiteral("/loading"));
 
-    // The look-up ends (public.toml is read and found wanting) after the screen is gone.
+    // The look-up ends (public.toml is read and found wanting) after the screen
+    // is gone; what follows the reading runs without waiting, and what it
+    // posts runs in the drain.
     ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains(QStringLiteral("public.toml is ill-defined")); },
                                 30000));
     drainEvents();
-    QTest::qWait(100);
     EXPECT_EQ(currentRoute(), QStringLiteral("/loading"));
     EXPECT_EQ(visibleDialog(), nullptr);
     EXPECT_EQ(visibleNotice(), nullptr);

@@ -1,6 +1,5 @@
 #include "StackShellTestFixture.h"
 #include "ShellWindow.h"
-#include "home/data/bus_cli/ProcessRunner.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/home/HomeScreen.h"
 #include "home/presentation/installation_prepare/InstallationPrepareScreen.h"
@@ -8,6 +7,7 @@
 #include "home/presentation/shell/Router.h"
 #include "home/presentation/widgets/NoticeBar.h"
 #include "home/presentation/widgets/OverlayDialog.h"
+#include "support/EventLoopMarkers.h"
 #include "support/PlatformFakes.h"
 #include "support/TaskTestHelpers.h"
 
@@ -50,8 +50,7 @@ void StackShellTestFixture::TearDown()
     // test's objects: wait for them behind one more command of our own.
     stack.clearFaults();
     for (int round = 0; round < 2; ++round) {
-        const CommandLine lastCommand(QStringLiteral("true")); // a program that is always there
-        test_support::runTask(ProcessRunner::shell().run(lastCommand));
+        test_support::finishCommandsAskedSoFar();
         drainEvents();
     }
 }

@@ -1,11 +1,22 @@
 #pragma once
 
+#include "home/data/spreadsheet/SpreadsheetRow.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <ostream>
 #include <variant>
+
+// Readable failure messages for sheet rows: "row 2: A "T000.01", C "40000"".
+inline void PrintTo(const SpreadsheetRow &row, std::ostream *out)
+{
+    *out << "row " << row.number << ':';
+    for (const SpreadsheetCell &cell : row.cells)
+        *out << " #" << cell.column << " \"" << cell.text.toStdString() << '"';
+}
 
 // Spreadsheet files for the reader tests: written by libxlsxwriter, put
 // together by hand as zip archives, or read from tests/fixtures.

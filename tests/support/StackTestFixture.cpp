@@ -9,19 +9,6 @@
 
 namespace test_support {
 
-HeldPort::HeldPort()
-{
-    m_server.listen(QHostAddress::LocalHost, 0);
-}
-
-int freeLocalPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return static_cast<int>(probe.serverPort());
-}
-
 QString toolCall(const QString &arguments)
 {
     return QStringLiteral("tamso_cli.exe ") + arguments;

@@ -9,6 +9,7 @@
 #include "home/data/models/AppInfor.h"
 #include "home/data/models/AppPortConfigModel.h"
 #include "platform/SecretStore.h"
+#include "support/LocalPorts.h"
 #include "support/MemorySecretStore.h"
 #include "support/RecordingLauncher.h"
 #include "support/SimulatedStack.h"
@@ -17,7 +18,6 @@
 
 #include <QNetworkAccessManager>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -25,22 +25,6 @@
 #include <string>
 
 namespace test_support {
-
-// A TCP port held open on 127.0.0.1 for as long as the object lives, so the
-// tool's port check reports it occupied.
-class HeldPort
-{
-public:
-    HeldPort();
-    bool isValid() const { return m_server.isListening(); }
-    int port() const { return static_cast<int>(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
-};
-
-// A port that was free on 127.0.0.1 a moment ago (nothing keeps it free).
-int freeLocalPort();
 
 // A recorded call as SimulatedStack::callTexts() shows it.
 QString toolCall(const QString &arguments); // "tamso_cli.exe {arguments}"

@@ -5,8 +5,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <QTest>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -31,10 +33,12 @@ template <typename T> QCoro::Task<Outcome<T>> captureOutcome(QCoro::Task<T> task
 {
     Outcome<T> outcome;
     try {
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
-        else
-            outcome.value.emplace(co_await std::move(task));
+        } else {
+            T value = co_await std::move(task);
+            outcome.value.emplace(std::move(value));
+        }
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -51,6 +55,31 @@ template <typename T> T runTask(QCoro::Task<T> task)
         return std::move(*outcome.value);
 }
 
+namespace detail {
+
+// The text of a caught failure, as failureText gives it.
+inline QString textOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &caught) {
+        return exceptionText(caught);
+    } catch (...) {
+        return QStringLiteral("<non-standard exception>");
+    }
+}
+
+// Waits for `task` and leaves its failure text (or nothing) in `into`.
+template <typename T>
+QCoro::Task<> recordFailureText(QCoro::Task<T> task, std::shared_ptr<std::optional<std::optional<QString>>> into)
+{
+    QCoro::Task<Outcome<T>> capturing = captureOutcome(std::move(task));
+    const Outcome<T> outcome = co_await std::move(capturing);
+    into->emplace(outcome.error ? std::optional<QString>(textOf(outcome.error)) : std::nullopt);
+}
+
+} // namespace detail
+
 // Waits for `task`, which is expected to fail, and yields the failure's text
 // (AppException::text(), or what() for other exceptions). Yields nothing
 // when the task completed normally.
@@ -59,13 +88,20 @@ template <typename T> std::optional<QString> failureText(QCoro::Task<T> task)
     auto outcome = QCoro::waitFor(captureOutcome(std::move(task)));
     if (!outcome.error)
         return std::nullopt;
-    try {
-        std::rethrow_exception(outcome.error);
-    } catch (const std::exception &error) {
-        return exceptionText(error);
-    } catch (...) {
-        return QStringLiteral("<non-standard exception>");
-    }
+    return detail::textOf(outcome.error);
+}
+
+// Like failureText, but gives the task at most `limitMs` while the event loop
+// runs: a task that has not ended by then yields "still running after
+// {limitMs} ms", so a hang fails the test instead of stopping it. The task is
+// left to end on its own.
+template <typename T> std::optional<QString> failureTextWithin(QCoro::Task<T> task, int limitMs)
+{
+    auto result = std::make_shared<std::optional<std::optional<QString>>>();
+    QCoro::Task<> waiting = detail::recordFailureText(std::move(task), result);
+    if (!QTest::qWaitFor([&result] { return result->has_value(); }, limitMs))
+        return QStringLiteral("still running after %1 ms").arg(limitMs);
+    return **result;
 }
 
 } // namespace test_support

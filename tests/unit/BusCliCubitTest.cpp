@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 
 namespace {
 
@@ -227,6 +228,41 @@ TEST_F(BusCliCubitTest, FailedDownloadEndsInErrorStoresNothingAndLiftsThePause)
     EXPECT_EQ(appInfor.cliInfor->basedCmd, basedCmdBefore);
     EXPECT_FALSE(storedCli());
     EXPECT_FALSE(storedCore());
+}
+
+TEST_F(BusCliCubitTest, StalledOrEmptyDownloadsEndInErrorAndLiftThePause)
+{
+    const struct
+    {
+        QString mode;
+        QString stallLimitMs;
+        QString failure;
+    } cases[] = {
+        {QStringLiteral("stall"), QStringLiteral("300"), QStringLiteral("Download stalled: no data received for 300 ms")},
+        {QStringLiteral("empty"), QStringLiteral("60000"),
+         QStringLiteral("Invalid zip archive: the download is empty (0 bytes)")},
+    };
+    for (const auto &testCase : cases) {
+        const QString folder = useFreshFolder();
+        useReleaseMode(testCase.mode);
+        setSetting(QStringLiteral("packageDownloadStallTimeoutMs"), testCase.stallLimitMs);
+        BusCliCubit cubit(bindings());
+        QList<int> pauseCounts;
+        const auto listener = addCliStatusPollingPauseListener([&] { pauseCounts << cliStatusPollingPauseCount(); });
+
+        // The flow is left to run: a download that is never given up fails here
+        // instead of holding the test.
+        QCoro::Task<> flow = cubit.ensureCliDownloadedOnly();
+        const bool ended = QTest::qWaitFor([&] { return cubit.is<BusCliError>(); }, 30000);
+        removeCliStatusPollingPauseListener(listener);
+
+        ASSERT_TRUE(ended) << testCase.mode.toStdString() << ": " << text(cubit.state()).toStdString();
+        EXPECT_EQ(text(cubit.state()),
+                  QStringLiteral("BusCliError(message: Download or Extract Tamso CLI failed: %1)").arg(testCase.failure));
+        EXPECT_EQ(pauseCounts, (QList<int>{1, 0}));
+        EXPECT_FALSE(storedCli());
+        EXPECT_FALSE(repo().isTamsoCliExePresent(folder));
+    }
 }
 
 TEST_F(BusCliCubitTest, StartAndStopTheStack)

@@ -1,6 +1,11 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
+#include "common/FileSystemFailure.h"
+
+#include "support/ConsoleCapture.h"
+#include "support/FilePermissionsEnforced.h"
 #include "support/LocalReleaseServer.h"
+#include "support/SecretScan.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -10,11 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
 using test_support::containsInOrder;
 using test_support::failureText;
+using test_support::failureTextWithin;
 using test_support::LocalReleaseServer;
 using test_support::runTask;
 
@@ -146,6 +153,116 @@ TEST_F(BusCliRepoDownloadTest, FailedDownloadsUnpackNothing)
                            QStringLiteral("/truncated/windows/tamso-bus-cli/tamso-bus-cli_0.5.5.zip")}));
 }
 
+TEST_F(BusCliRepoDownloadTest, PackagesWithoutTheToolAreRefusedBeforeAnythingIsWritten)
+{
+    const QString failed = QStringLiteral("Download or Extract Tamso CLI failed: Invalid zip archive: ");
+    const struct
+    {
+        QString mode;
+        QString reason; // empty: any reason
+    } cases[] = {
+        // libzip would read zero bytes as an archive without entries.
+        {QStringLiteral("empty"), QStringLiteral("the download is empty (0 bytes)")},
+        {QStringLiteral("not-a-zip"), QString()},
+        {QStringLiteral("no-tool"), QStringLiteral("it holds no tamso_cli.exe at its top level")},
+    };
+    for (const auto &testCase : cases) {
+        const auto text =
+            failureText(repo().downloadCli(server.packageUrl(QStringLiteral("0.5.5"), testCase.mode), destination,
+                                           zipName));
+
+        ASSERT_TRUE(text) << testCase.mode.toStdString();
+        if (testCase.reason.isEmpty())
+            EXPECT_TRUE(text->startsWith(failed)) << text->toStdString();
+        else
+            EXPECT_EQ(*text, failed + testCase.reason);
+        EXPECT_EQ(logLines().last(), QStringLiteral("ERROR: %1\n").arg(*text));
+        EXPECT_FALSE(logLines().contains(QStringLiteral("Download and extraction completed successfully - Files "
+                                                        "extracted to %1\n")
+                                             .arg(target())));
+        EXPECT_FALSE(QFileInfo::exists(destination)) << testCase.mode.toStdString();
+    }
+}
+
+TEST_F(BusCliRepoDownloadTest, StatusesQtTreatsAsItsOwnErrorsAreStillHttpErrors)
+{
+    const QString failed = QStringLiteral("Download or Extract Tamso CLI failed: ");
+    const struct
+    {
+        int status;
+        QString reason;
+    } cases[] = {
+        {400, QStringLiteral("Bad Request")},
+        {401, QStringLiteral("Unauthorized")},
+        {407, QStringLiteral("Proxy Authentication Required")},
+        {418, QStringLiteral("I'm a teapot")},
+        {503, QStringLiteral("Service Unavailable")},
+    };
+    for (const auto &testCase : cases) {
+        const QString mode = QStringLiteral("status-%1").arg(testCase.status);
+        const QString httpError = QStringLiteral("HTTP Error: %1 - %2").arg(testCase.status).arg(testCase.reason);
+        const qsizetype firstLine = logLines().size();
+
+        const auto text = failureText(repo().downloadCli(server.packageUrl(QStringLiteral("0.5.5"), mode),
+                                                         destination, zipName));
+
+        EXPECT_EQ(text, failed + httpError);
+        EXPECT_TRUE(containsInOrder(logLines().mid(firstLine), {QStringLiteral("ERROR: %1\n").arg(httpError),
+                                                                QStringLiteral("ERROR: %1%2\n").arg(failed, httpError)}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+TEST_F(BusCliRepoDownloadTest, ATransferThatStopsMovingIsGivenUp)
+{
+    setSetting(QStringLiteral("packageDownloadStallTimeoutMs"), QStringLiteral("300"));
+
+    // A generous limit: only a download that is never given up runs into it.
+    const auto text = failureTextWithin(
+        repo().downloadCli(server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("stall")), destination, zipName),
+        30000);
+
+    EXPECT_EQ(text, QStringLiteral("Download or Extract Tamso CLI failed: Download stalled: no data received for "
+                                   "300 ms"));
+    EXPECT_EQ(logLines().last(), QStringLiteral("ERROR: %1\n").arg(text.value_or(QString())));
+    EXPECT_FALSE(QFileInfo::exists(destination));
+    // A transfer that keeps moving is not cut short, however long it takes in all.
+    setSetting(QStringLiteral("packageDownloadStallTimeoutMs"), QStringLiteral("60000"));
+    EXPECT_TRUE(runTask(repo().downloadCli(server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("slow")),
+                                           destination, zipName)));
+}
+
+TEST_F(BusCliRepoDownloadTest, APasswordInTheAddressReachesNoTextLineOrConsole)
+{
+    const QString password = QStringLiteral("Sesame-4471");
+    const QStringList modes{QStringLiteral("status-400"), QStringLiteral("status-407"), QStringLiteral("status-418"),
+                            QStringLiteral("not-found"),  QStringLiteral("redirect"),   QStringLiteral("truncated"),
+                            QStringLiteral("stall"),      QStringLiteral("empty"),      QStringLiteral("not-a-zip"),
+                            QStringLiteral("normal")};
+    test_support::ConsoleCapture console;
+    QStringList texts;
+    for (const QString &mode : modes) {
+        QUrl address(server.packageUrl(QStringLiteral("0.5.5"), mode));
+        address.setUserName(QStringLiteral("operator"));
+        address.setPassword(password);
+        // Only the stalled transfer is cut short: the server's first package may take a while.
+        setSetting(QStringLiteral("packageDownloadStallTimeoutMs"),
+                   mode == QLatin1String("stall") ? QStringLiteral("300") : QStringLiteral("60000"));
+        const auto text =
+            failureTextWithin(repo().downloadCli(address.toString(), destination, zipName), 30000);
+        texts << mode + QStringLiteral(": ") + text.value_or(QStringLiteral("succeeded"));
+    }
+    const QString consoleText = console.finish();
+
+    EXPECT_EQ(texts.last(), QStringLiteral("normal: succeeded"));
+    test_support::SecretScan scan;
+    scan.addSecret(password);
+    scan.addLines(QStringLiteral("the failure texts"), texts);
+    scan.addLines(QStringLiteral("the operation log"), logLines());
+    scan.addText(QStringLiteral("the console"), consoleText);
+    EXPECT_EQ(scan.leaks(), QStringList()) << texts.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(BusCliRepoDownloadTest, OnlyHttpsOrThisMachinesHttpIsFetched)
 {
     const QString refused[] = {
@@ -239,6 +356,22 @@ TEST_F(BusCliRepoDownloadTest, FolderChecks)
     EXPECT_TRUE(repo().isTamsoCliExePresent(stack.installationDir()));
     EXPECT_FALSE(repo().isTamsoCliExePresent(folder));
     EXPECT_FALSE(repo().isTamsoCliExePresent(stack.basedCmd()));
+
+    // A folder that cannot be listed is neither missing nor empty.
+    test_support::FilePermissionsEnforced enforced;
+    if (enforced.problem())
+        GTEST_SKIP() << "cannot make a folder unreadable: " << enforced.problem()->toStdString();
+    const test_support::PermissionsTaken unreadable(folder);
+    const QString inside = folder + QStringLiteral("/inside");
+    for (const QString &path : {folder, inside}) {
+        try {
+            const DirectoryStatus status = BusCliRepo::checkFileExistAndNotEmpty(path);
+            ADD_FAILURE() << path.toStdString() << " gave " << toString(status).toStdString();
+        } catch (const FileSystemFailure &failure) {
+            EXPECT_EQ(failure.path(), path);
+            EXPECT_FALSE(failure.reason().isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
 #include "common/FileSystemFailure.h"
+#include "common/FileSystemPath.h"
 #include "common/InstallationPathStorage.h"
+#include "support/FilePermissionsEnforced.h"
 #include "support/ScopedEnvironment.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
@@ -14,7 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -167,6 +172,61 @@ TEST_F(BusCliRepoUninstallTest, FolderUnlockedDuringTheRetriesIsDeleted)
     EXPECT_EQ(logLines().size(), 1);
     EXPECT_TRUE(logLines()[0].startsWith(QStringLiteral("Delete directory attempt 1 failed: ")));
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(BusCliRepoUninstallTest, AFolderThatCannotBeListedIsNotCountedAsDeleted)
+{
+    const QString folder = installedFolder(QStringLiteral("unreadable"));
+    test_support::FilePermissionsEnforced enforced;
+    if (enforced.problem())
+        GTEST_SKIP() << "cannot make a folder unreadable: " << enforced.problem()->toStdString();
+    const test_support::PermissionsTaken unreadable(folder);
+    std::error_code listing;
+    std::filesystem::directory_iterator(fileSystemPath(folder), listing);
+    if (!listing)
+        GTEST_SKIP() << "this system lets the test list a folder without permissions";
+
+    const struct
+    {
+        QString path;
+        QString operation;
+    } cases[] = {
+        {folder, QStringLiteral("Listing")},
+        // Below a folder that cannot be searched nothing can be told about a path.
+        {folder + QStringLiteral("/tamso-bus-cli"), QStringLiteral("Examination")},
+    };
+    for (const auto &testCase : cases) {
+        EXPECT_FALSE(runTask(repo().deleteDirectory(testCase.path))) << testCase.path.toStdString();
+        const QString failure =
+            FileSystemFailure(testCase.operation, testCase.path, QString::fromLocal8Bit(std::strerror(EACCES))).text();
+        EXPECT_EQ(logLines().last(), QStringLiteral("Delete directory failed: %1\n").arg(failure));
+    }
+    EXPECT_EQ(logLines().size(), 2);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(BusCliRepoUninstallTest, AFolderTheFileSystemWillNotRemoveIsTriedThreeTimes)
+{
+    // The real removal, refused below the folder: a subfolder that cannot be
+    // listed cannot be emptied.
+    const QString folder = installedFolder(QStringLiteral("stuck"));
+    const QString stuck = folder + QStringLiteral("/tamso-bus-cli");
+    test_support::FilePermissionsEnforced enforced;
+    if (enforced.problem())
+        GTEST_SKIP() << "cannot make a folder unreadable: " << enforced.problem()->toStdString();
+    const test_support::PermissionsTaken unreadable(stuck);
+
+    EXPECT_FALSE(runTask(repo().deleteDirectory(folder)));
+
+    ASSERT_EQ(logLines().size(), 4) << logLines().join(QString()).toStdString();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_TRUE(logLines()[attempt - 1].startsWith(
+            QStringLiteral("Delete directory attempt %1 failed: Deletion failed, path = '%2' (").arg(attempt).arg(folder)))
+            << logLines()[attempt - 1].toStdString();
+    }
+    EXPECT_TRUE(logLines()[3].startsWith(
+        QStringLiteral("Failed to delete directory after 3 attempts. Last error: Deletion failed, path = ")));
+    EXPECT_TRUE(QFileInfo(stuck).isDir());
 }
 
 TEST_F(BusCliRepoUninstallTest, FoldersThatAreNoInstallationAreRefused)

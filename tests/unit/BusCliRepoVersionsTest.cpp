@@ -18,6 +18,7 @@ using test_support::answeringCommand;
 using test_support::containsInOrder;
 using test_support::failingCommand;
 using test_support::failureText;
+using test_support::failureTextWithin;
 using test_support::HeldPort;
 using test_support::LocalReleaseServer;
 using test_support::runTask;
@@ -203,7 +204,9 @@ TEST_F(BusCliRepoVersionsTest, DetachedToolUpdateThatNeverShowsTimesOut)
 {
     setBusServices(BusServiceState::Running);
     busCliOptions.updateVersionPollPeriod = 50ms;
-    busCliOptions.updateVersionPollLimit = 300ms;
+    // Long enough for a reading on a busy machine: a reading cut off by the
+    // limit could not tell what the tool reports.
+    busCliOptions.updateVersionPollLimit = 3s;
     const QString failure = QStringLiteral("The bus-cli update failed or timed out. Please contact support.");
     BusCliRepo repository = repo();
 
@@ -241,6 +244,35 @@ TEST_F(BusCliRepoVersionsTest, DetachedToolUpdateThatNeverShowsTimesOut)
             QStringLiteral(
                 "Tamso bus-cli update: tamso_cli --version reports 0.6.0 (newer than 0.5.5); apply complete.\n")}));
     EXPECT_TRUE(logLines().value(firstLine + 1).startsWith(QStringLiteral("getTamsoCliReportedVersion failed: ")));
+}
+
+TEST_F(BusCliRepoVersionsTest, AHangingVersionReadCannotHoldTheWaitBeyondItsLimit)
+{
+    setBusServices(BusServiceState::Running);
+    // "--version" answers only after far longer than the whole wait may last.
+    SimulatedFault hanging;
+    hanging.argsPrefix = QStringList{QStringLiteral("--version")};
+    hanging.delayMs = 60000;
+    stack.addFault(hanging);
+    busCliOptions.updateVersionPollPeriod = 50ms;
+    busCliOptions.updateVersionPollLimit = 500ms;
+
+    const auto text = failureTextWithin(
+        repo().updateTamsoBusCliViaCliUpdate(basedCmd(), stack.installationDir(), QStringLiteral("0.5.5")), 30000);
+
+    EXPECT_EQ(text, QStringLiteral("The bus-cli update failed or timed out. Please contact support."));
+    const QStringList failures = logLines().filter(QStringLiteral("getTamsoCliReportedVersion failed: "));
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("--version, error: no answer within ")))
+        << failures[0].toStdString();
+    EXPECT_TRUE(logLines().contains(
+        QStringLiteral("Tamso bus-cli update: tamso_cli --version could not be read; retry in 10s.\n")));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("tamso_cli --version reports")).isEmpty());
+    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+
+    // The ended read released the runner: the next command runs at once.
+    stack.clearFaults();
+    EXPECT_EQ(runTask(repo().getTamsoCliReportedVersion(basedCmd())), std::optional<QString>(QStringLiteral("0.5.5")));
 }
 
 // --- Zip upgrade ---------------------------------------------------------------------
@@ -302,6 +334,14 @@ TEST_F(BusCliRepoZipUpgradeTest, FailuresEndInTheCriticalResult)
     EXPECT_EQ(logLines().last(),
               QStringLiteral("upgradeTamsoBusCliViaZip failed: Download or Extract Tamso CLI failed: "
                              "HTTP Error: 404 - Not Found\n"));
+    EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--install-service ") + basedCmd())));
+
+    // An empty answer is no package, whatever its status says.
+    setSetting(QStringLiteral("releaseRepositoryBaseUrl"), server.baseUrl(QStringLiteral("empty")));
+    EXPECT_EQ(runTask(repository.upgradeTamsoBusCliViaZip(stack.installationDir())), criticalFailure());
+    EXPECT_EQ(logLines().last(),
+              QStringLiteral("upgradeTamsoBusCliViaZip failed: Download or Extract Tamso CLI failed: "
+                             "Invalid zip archive: the download is empty (0 bytes)\n"));
     EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--install-service ") + basedCmd())));
 
     // The package arrives, but the database port is taken.

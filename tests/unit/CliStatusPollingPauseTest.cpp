@@ -31,7 +31,8 @@ private:
 // (an idle timer does not hold the action); `start(0)` opens it.
 QCoro::Task<int> waitForGate(QTimer *gate, int result)
 {
-    co_await qCoro(gate).waitForTimeout();
+    auto timer = qCoro(gate);
+    co_await timer.waitForTimeout();
     co_return result;
 }
 
@@ -54,7 +55,8 @@ TEST_F(CliStatusPollingPauseTest, ResultAndFailurePassThroughAndAlwaysResume)
     EXPECT_EQ(countInside, 1);
 
     const auto failure = test_support::failureText(runWithCliStatusPollingPaused([]() -> QCoro::Task<> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        const std::chrono::milliseconds moment(1);
+        co_await QCoro::sleepFor(moment);
         throw TextFailure(QStringLiteral("download failed"));
     }));
     EXPECT_EQ(failure, QStringLiteral("download failed"));
@@ -90,10 +92,11 @@ TEST_F(CliStatusPollingPauseTest, NestedActionsResumeOnlyAfterTheOuterEnds)
     int countInInner = -1;
     int countAfterInner = -1;
     test_support::runTask(runWithCliStatusPollingPaused([&]() -> QCoro::Task<> {
-        co_await runWithCliStatusPollingPaused([&]() -> QCoro::Task<> {
+        const auto inner = [&]() -> QCoro::Task<> {
             countInInner = cliStatusPollingPauseCount();
             co_return;
-        });
+        };
+        co_await runWithCliStatusPollingPaused(inner);
         countAfterInner = cliStatusPollingPauseCount();
     }));
     EXPECT_EQ(countInInner, 2);

@@ -25,15 +25,32 @@ using test_support::runTask;
 using test_support::WrittenRow;
 using test_support::xlsxWrittenByLibxlsxwriter;
 
-SpreadsheetRow row(std::initializer_list<const char *> cells)
+// A row holding `cells` from column A on; nullptr leaves a cell empty.
+SpreadsheetRow row(std::initializer_list<const char *> cells, int number = 0)
 {
-    SpreadsheetRow result;
-    for (const char *cell : cells)
-        result.append(cell ? SpreadsheetCell(QString::fromUtf8(cell)) : std::nullopt);
+    SpreadsheetRow result{number, {}};
+    int column = 0;
+    for (const char *cell : cells) {
+        if (cell)
+            result.cells.append(SpreadsheetCell{column, QString::fromUtf8(cell)});
+        ++column;
+    }
     return result;
 }
 
 const DeviceSheetColumns idThenPort{0, 1};
+
+// A device sheet whose rows under the heading are `rows`, in order; a row
+// without cells is an empty row.
+DeviceSheet sheetOf(const QList<SpreadsheetRow> &rows, DeviceSheetColumns columns = idThenPort)
+{
+    DeviceSheet sheet{columns, {}, static_cast<int>(rows.size())};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!rows[i].cells.isEmpty())
+            sheet.deviceRows.append(SpreadsheetRow{static_cast<int>(i) + 2, rows[i].cells});
+    }
+    return sheet;
+}
 
 // A sink that records every call, answers as told and takes a moment for
 // each, like the core service.
@@ -59,7 +76,8 @@ private:
     {
         calls.append(call);
         mostAtOnce = std::max(mostAtOnce, ++m_running);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        const std::chrono::milliseconds moment(1);
+        co_await QCoro::sleepFor(moment);
         --m_running;
         if (throwing.contains(call))
             throw std::runtime_error("core service gone");
@@ -77,7 +95,7 @@ DeviceImportCounts counts(int created, int updated, int ignored, int failed)
 DeviceImportCounts import(const std::shared_ptr<RecordingSink> &sink, QList<SpreadsheetRow> rows,
                           QList<KepwareDevice> known = {}, DeviceSheetColumns columns = idThenPort)
 {
-    return runTask(importDeviceSheetRows(sink, DeviceSheet{columns, std::move(rows)}, std::move(known)));
+    return runTask(importDeviceSheetRows(sink, sheetOf(rows, columns), std::move(known)));
 }
 
 TEST(DeviceSheetColumnsTest, HeadingsMatchInAnyCaseAndColumn)
@@ -120,7 +138,7 @@ TEST(DeviceSheetRowRulesTest, OnlyWellFormedIdsWithDevicePortsPass)
         {row({}), std::nullopt},
     };
     for (const auto &[cells, expected] : cases)
-        EXPECT_EQ(readDeviceSheetRow(cells, idThenPort), expected) << cells.value(0).value_or(QString()).toStdString();
+        EXPECT_EQ(readDeviceSheetRow(cells, idThenPort), expected) << trimmedCellText(cells, 0).toStdString();
 }
 
 TEST(DeviceSheetTest, NothingToImportFailsWithTheScreensTexts)
@@ -146,7 +164,40 @@ TEST(DeviceSheetTest, NothingToImportFailsWithTheScreensTexts)
 
     const DeviceSheet sheet = readDeviceSheet(fixtureBytes(QStringLiteral("spreadsheets/openpyxl_devices.xlsx")));
     EXPECT_EQ(sheet.columns, (DeviceSheetColumns{2, 0}));
-    EXPECT_EQ(sheet.deviceRows.size(), 7);
+    EXPECT_EQ(sheet.rowCount, 7);
+    EXPECT_EQ(sheet.deviceRows.size(), 6); // one of them empty
+    EXPECT_EQ(sheet.deviceRows.first().number, 2);
+}
+
+TEST(DeviceSheetTest, EmptyRowsAreCountedWithoutBeingHeld)
+{
+    // Two devices, the second in the last row the format allows.
+    const QByteArray bytes = test_support::zipArchiveOf({
+        {QStringLiteral("xl/workbook.xml"),
+         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+            xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+            <sheets><sheet name="Devices" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+            <Relationship Id="rId1" Target="sheet.xml"
+              Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/></Relationships>)"},
+        {QStringLiteral("xl/sheet.xml"),
+         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+            <row r="1"><c r="A1" t="inlineStr"><is><t>Device Name</t></is></c><c r="B1" t="inlineStr"><is><t>Port</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>T000.01</t></is></c><c r="B2"><v>40001</v></c></row>
+            <row r="1048576"><c r="A1048576" t="inlineStr"><is><t>T000.02</t></is></c><c r="B1048576"><v>40002</v></c></row>
+            </sheetData></worksheet>)"},
+    });
+    const DeviceSheet sheet = readDeviceSheet(bytes);
+    EXPECT_EQ(sheet.rowCount, 1048575);
+    EXPECT_EQ(sheet.deviceRows.size(), 2);
+
+    QList<std::pair<int, int>> reports;
+    const auto sink = std::make_shared<RecordingSink>();
+    const DeviceImportCounts result = runTask(
+        importDeviceSheetRows(sink, sheet, {}, [&reports](int done, int total) { reports.append({done, total}); }));
+    EXPECT_EQ(result, counts(2, 0, 1048573, 0));
+    EXPECT_EQ(reports, (QList<std::pair<int, int>>{{0, 1048575}, {1, 1048575}, {1048575, 1048575}}));
 }
 
 TEST(DeviceSheetTemplateTest, TemplateHoldsTheTwoHeadingsOnly)
@@ -154,7 +205,7 @@ TEST(DeviceSheetTemplateTest, TemplateHoldsTheTwoHeadingsOnly)
     const std::optional<XlsxSheet> sheet = readFirstXlsxSheet(deviceSheetTemplateBytes());
     ASSERT_TRUE(sheet.has_value());
     EXPECT_EQ(sheet->name, QStringLiteral("Sheet1"));
-    EXPECT_EQ(sheet->rows, QList<SpreadsheetRow>{row({"Device Name", "Port"})});
+    EXPECT_EQ(sheet->rows, QList<SpreadsheetRow>{row({"Device Name", "Port"}, 1)});
 
     EXPECT_EQ(deviceSheetTemplateSavePath(QStringLiteral("/tmp/devices")), QStringLiteral("/tmp/devices.xlsx"));
     EXPECT_EQ(deviceSheetTemplateSavePath(QStringLiteral(R"(C:\TEMPLATE.XLSX)")),
@@ -236,15 +287,16 @@ TEST(DeviceSheetImportTest, OnlyHeadingRowGivesAllCountsZero)
     EXPECT_EQ(counts(3, 2, 1, 4).summaryText(), QStringLiteral("Created 3. Updated 2 port(s). Ignored 1. Failed 4."));
 }
 
-TEST(DeviceSheetImportTest, ReportsProgressAfterEveryRow)
+TEST(DeviceSheetImportTest, ReportsProgressAfterEveryRowWithAValue)
 {
     QList<std::pair<int, int>> reports;
     const auto sink = std::make_shared<RecordingSink>();
-    runTask(importDeviceSheetRows(sink, DeviceSheet{idThenPort, {row({"T000.01", "1"}), row({}), row({"A.02", "2"})}},
-                                  {}, [&reports](int done, int total) {
-                                      reports.append({done, total});
-                                  }));
-    EXPECT_EQ(reports, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    const DeviceImportCounts result =
+        runTask(importDeviceSheetRows(sink, sheetOf({row({"T000.01", "1"}), row({}), row({"A.02", "2"})}), {},
+                                      [&reports](int done, int total) { reports.append({done, total}); }));
+    // The empty row is passed over with the next one, and counted.
+    EXPECT_EQ(reports, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {3, 3}}));
+    EXPECT_EQ(result, counts(2, 0, 1, 0));
 }
 
 TEST(DeviceSheetImportTest, ImportOutlivesWhatItsCallerHeld)
@@ -253,8 +305,7 @@ TEST(DeviceSheetImportTest, ImportOutlivesWhatItsCallerHeld)
     {
         // Everything the caller built goes away while the first call waits.
         auto sink = std::make_shared<RecordingSink>();
-        QList<SpreadsheetRow> rows{row({"T000.01", "1"}), row({"T000.02", "2"})};
-        DeviceSheet sheet{idThenPort, rows};
+        DeviceSheet sheet = sheetOf({row({"T000.01", "1"}), row({"T000.02", "2"})});
         running.emplace(importDeviceSheetRows(sink, std::move(sheet), {}));
     }
     const DeviceImportCounts result = runTask(std::move(*running));
@@ -287,13 +338,13 @@ TEST(GuardedKepwareDeviceSinkTest, CallsTheHolderSilentlyWhileItExists)
     auto holder = std::make_unique<FakeCoreHolder>();
     const auto sink = std::make_shared<GuardedKepwareDeviceSink<FakeCoreHolder>>(holder.get());
     const QList<KepwareDevice> known{KepwareDevice{QStringLiteral("T000.02"), 2, 1}};
-    const QList<SpreadsheetRow> rows{row({"T000.01", "40000"}), row({"T000.02", "40000"})};
-    EXPECT_EQ(runTask(importDeviceSheetRows(sink, DeviceSheet{idThenPort, rows}, known)), counts(1, 0, 0, 1));
+    const DeviceSheet sheet = sheetOf({row({"T000.01", "40000"}), row({"T000.02", "40000"})});
+    EXPECT_EQ(runTask(importDeviceSheetRows(sink, sheet, known)), counts(1, 0, 0, 1));
     EXPECT_EQ(holder->calls, (QStringList{QStringLiteral("create T000.01 40000 silent=true"),
                                           QStringLiteral("update T000.02 40000 silent=true")}));
 
     holder.reset();
-    EXPECT_EQ(runTask(importDeviceSheetRows(sink, DeviceSheet{idThenPort, rows}, known)), counts(0, 0, 0, 2));
+    EXPECT_EQ(runTask(importDeviceSheetRows(sink, sheet, known)), counts(0, 0, 0, 2));
 }
 
 TEST(DeviceSheetImportTest, ImportsTheSheetsOfOtherProducers)

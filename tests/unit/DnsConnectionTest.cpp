@@ -3,6 +3,8 @@
 
 #include "common/AppLog.h"
 #include "common/SecureStorage.h"
+#include "support/EventLoopMarkers.h"
+#include "support/LocalPorts.h"
 #include "support/MemorySecretStore.h"
 #include "support/RecordingObserver.h"
 #include "support/TaskTestHelpers.h"
@@ -31,10 +33,26 @@ protected:
         ASSERT_TRUE(runTask(storage.saveDnsPortConfig(DnsPortConfigModel{dns, uplink, 8080})).isSuccess());
     }
 
+    // A reachable endpoint, stored, and a monitor of it checking every 60 ms.
+    void monitorAReachableEndpoint()
+    {
+        ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
+        storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
+        monitor = std::make_unique<DnsConnectionCubit>(DnsConnectionRepo(bindings), nullptr, 60ms);
+    }
+    QStringList monitorStates() const { return observer.nextStates(QStringLiteral("DnsConnectionCubit")); }
+    qsizetype periodicChecks() const
+    {
+        return monitorStates().count(QStringLiteral("DnsConnectionChecking(isLoading: false)"));
+    }
+
     test_support::MemorySecretStore secretStore;
     SecureStorage storage{secretStore};
     AppLog appLog;
     AppBindings bindings;
+    QTcpServer endpoint;
+    test_support::RecordingObserver observer;
+    std::unique_ptr<DnsConnectionCubit> monitor;
 };
 
 TEST_F(DnsConnectionTest, LogsOnlyWhenTheOutcomeChanges)
@@ -53,9 +71,10 @@ TEST_F(DnsConnectionTest, LogsOnlyWhenTheOutcomeChanges)
     EXPECT_EQ(appLog.logs().size(), 1);
 
     // A real endpoint that goes up, down and up again.
-    QTcpServer endpoint;
-    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
-    const int port = endpoint.serverPort();
+    // A port no other test is given, so it can be taken again after closing.
+    const int port = test_support::freeLocalPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost, port));
     storeEndpoint(QStringLiteral("127.0.0.1"), port);
     EXPECT_TRUE(runTask(repo.checkMqttConnection()));
     EXPECT_TRUE(runTask(repo.checkMqttConnection()));
@@ -85,37 +104,54 @@ TEST_F(DnsConnectionTest, AnEmptyHostIsNotConfigured)
 
 TEST_F(DnsConnectionTest, MonitoringChecksAtOnceThenPeriodicallyAndARequestedCheckRestartsThePeriod)
 {
-    QTcpServer endpoint;
-    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
-    storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
-    test_support::RecordingObserver observer;
-    DnsConnectionCubit cubit(DnsConnectionRepo(bindings), nullptr, 60ms);
+    monitorAReachableEndpoint();
+    DnsConnectionCubit &cubit = *monitor;
 
     cubit.startMonitoring();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cubit.is<DnsConnectionChecked>(); }));
     EXPECT_TRUE(std::get<DnsConnectionChecked>(cubit.state()).reachable);
     // The period brings further checks.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return observer.nextStates(QStringLiteral("DnsConnectionCubit"))
-                   .count(QStringLiteral("DnsConnectionChecking(isLoading: false)")) >= 2;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return periodicChecks() >= 2; }));
 
     // A check the operator asks for shows as loading and then restarts the period.
     runTask(cubit.checkConnections(true));
-    EXPECT_TRUE(observer.nextStates(QStringLiteral("DnsConnectionCubit"))
-                    .contains(QStringLiteral("DnsConnectionChecking(isLoading: true)")));
+    EXPECT_TRUE(monitorStates().contains(QStringLiteral("DnsConnectionChecking(isLoading: true)")));
     EXPECT_TRUE(cubit.isMonitoring());
 
     cubit.stopMonitoring();
     EXPECT_FALSE(cubit.isMonitoring());
-    const qsizetype changes = observer.nextStates(QStringLiteral("DnsConnectionCubit")).size();
-    QTest::qWait(150); // UNAVOIDABLE: shows that nothing more happens once stopped
-    EXPECT_EQ(observer.nextStates(QStringLiteral("DnsConnectionCubit")).size(), changes);
+    const qsizetype changes = monitorStates().size();
+    // Nothing more happens once stopped, though two periods pass.
+    ASSERT_TRUE(test_support::passTimersDueWithin(150ms));
+    EXPECT_EQ(monitorStates().size(), changes);
+}
+
+TEST_F(DnsConnectionTest, ChecksRunWhileAnyIndicatorIsShownAndNotAfterTheLastWent)
+{
+    monitorAReachableEndpoint();
+    DnsConnectionCubit &cubit = *monitor;
+
+    // A replaced screen's indicator goes after the new one came: the checks go on.
+    cubit.startMonitoring();
+    cubit.startMonitoring();
+    cubit.stopMonitoring();
+    EXPECT_TRUE(cubit.isMonitoring());
+    const qsizetype checksBefore = periodicChecks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return periodicChecks() > checksBefore + 1; }));
+
+    // The last one goes while a check the operator asked for runs, or before
+    // one is asked for: that check starts no period of its own.
+    QCoro::Task<> requested = cubit.checkConnections(true);
+    cubit.stopMonitoring();
+    runTask(std::move(requested));
+    EXPECT_FALSE(cubit.isMonitoring());
+    runTask(cubit.checkConnections(true));
+    EXPECT_FALSE(cubit.isMonitoring());
+    EXPECT_TRUE(cubit.is<DnsConnectionChecked>());
 }
 
 TEST_F(DnsConnectionTest, AHolderGoneDuringACheckIsLeftAlone)
 {
-    QTcpServer endpoint;
     ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost));
     storeEndpoint(QStringLiteral("127.0.0.1"), endpoint.serverPort());
     DnsConnectionRepo repo(bindings);

@@ -1,4 +1,5 @@
 #include "home/data/kepware/KepwareProjectGeneration.h"
+#include "home/data/kepware/KepwareExportCheck.h"
 #include "home/data/kepware/KepwareFormatError.h"
 #include "home/data/kepware/KepwarePortSync.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
@@ -125,6 +126,48 @@ TEST(KepwareProjectGenerationTest, SkippedIdsAndUnknownDeviceNames)
                            QStringLiteral("LINE3:"), QStringLiteral("LINE4: PLC1=7")}));
     EXPECT_EQ(result.channelCount, 3);
     EXPECT_EQ(result.deviceCount, 2);
+    // Each device the project does not hold is named, in list order.
+    const QString notInForm = QStringLiteral("id not in the form GROUP.NN");
+    EXPECT_EQ(result.leftOut, (QList<KepwareDeviceLeftOut>{{"NODOT", notInForm},
+                                                            {"ENDS.", notInForm},
+                                                            {".PLC1", notInForm},
+                                                            {"LINE3.PLC99", notInForm},
+                                                            {"LINE4.PLC3", notInForm}}));
+}
+
+TEST(KepwareProjectGenerationTest, TheShippedTemplateLeavesOutIdsOutsideItsDevicePositions)
+{
+    const QList<KepwareDevice> list = devices({{"T000.07", 1},
+                                               {"T000.7", 2},
+                                               {"A.B.01", 3},
+                                               {"T000.21", 4},
+                                               {"ABCDEFGHI.01", 5},
+                                               {"T000.00", 6},
+                                               {"T001", 7}});
+    const KepwareExportResult result = generateKepwareProject(readKepwareTemplateText(), list);
+    EXPECT_EQ(result.deviceCount, 3);
+    const QList<KepwareDeviceLeftOut> leftOut{{"T000.7", "id not in the form GROUP.NN"},
+                                              {"T000.21", "the template has no device 21"},
+                                              {"T000.00", "the template has no device 00"},
+                                              {"T001", "id not in the form GROUP.NN"}};
+    EXPECT_EQ(result.leftOut, leftOut);
+    EXPECT_EQ(result.leftOutText(), QStringLiteral("4 devices not exported: T000.7 — id not in the form GROUP.NN; "
+                                                   "T000.21 — the template has no device 21; "
+                                                   "T000.00 — the template has no device 00; and 1 more"));
+
+    // The dialogs' check agrees with the export, device by device.
+    const KepwareExportCheck check = KepwareExportCheck::forTemplate(readKepwareTemplateText());
+    QList<KepwareDeviceLeftOut> checked;
+    for (const KepwareDevice &device : list) {
+        if (const std::optional<QString> problem = check.problemWith(device.deviceId))
+            checked.append({device.deviceId, *problem});
+    }
+    EXPECT_EQ(checked, leftOut);
+
+    KepwareExportResult one;
+    EXPECT_EQ(one.leftOutText(), QString());
+    one.leftOut = {{"T000.7", "id not in the form GROUP.NN"}};
+    EXPECT_EQ(one.leftOutText(), QStringLiteral("1 device not exported: T000.7 — id not in the form GROUP.NN"));
 }
 
 TEST(KepwareProjectGenerationTest, GeneratedDevicesAreTemplateCopiesWithTheirOwnSettings)

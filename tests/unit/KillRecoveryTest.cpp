@@ -51,6 +51,7 @@ TEST(KillRecoveryTest, StoreKilledWhileSavingKeepsEveryValueStoredBefore)
         SCOPED_TRACE(delayMs);
         ReliabilityChild child({QStringLiteral("store-writes"), QString::fromStdString(storeFolder)});
         ASSERT_TRUE(child.waitUntilReady());
+        // UNAVOIDABLE: the kill must fall at different moments of the child's work
         QThread::msleep(delayMs);
         child.killHard();
 
@@ -88,6 +89,7 @@ TEST(KillRecoveryTest, UnpackingKilledMidwayLeavesOnlyWholeFilesAndCanBeRepeated
         ASSERT_TRUE(writeAll(target + QLatin1Char('/') + tool, oldTool));
         ReliabilityChild child({QStringLiteral("extract-repeatedly"), zipPath, target});
         ASSERT_TRUE(child.waitUntilReady());
+        // UNAVOIDABLE: the kill must fall at different moments of the child's work
         QThread::msleep(delayMs);
         child.killHard();
 

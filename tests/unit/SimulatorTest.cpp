@@ -1,3 +1,4 @@
+#include "support/LocalPorts.h"
 #include "support/SimulatedStack.h"
 
 #include <gtest/gtest.h>
@@ -296,12 +297,6 @@ bool graphqlAnswers(int port)
     return answered;
 }
 
-int freeLoopbackPort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
-}
-
 // True while `pid` has not ended (an ended process not yet reaped has an
 // empty command line).
 bool processRuns(qint64 pid)
@@ -329,7 +324,7 @@ private:
 
 TEST_F(SimulatorTest, TamsoCoreRunsTheCoreServiceSimulatorOnlyWhenAskedTo)
 {
-    const int port = freeLoopbackPort();
+    const int port = test_support::freeLocalPort();
     ASSERT_GT(port, 0);
     stack.writePublicToml(QStringLiteral("[tamso_core]\nport = %1\n").arg(port));
     stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("initialized"));

@@ -1,5 +1,6 @@
 #include "common/SingleInstanceManager.h"
 #include "common/AppLogger.h"
+#include "support/EventLoopMarkers.h"
 #include "support/LogFileFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -145,8 +146,9 @@ TEST_F(SingleInstanceManagerTest, CleanupRemovesTheLockAndStopsTheKeepAlive)
     EXPECT_FALSE(manager.isKeepingLockAlive());
     EXPECT_EQ(loggedMessages().last(), QStringLiteral("Lock file cleaned up"));
 
-    // The keep-alive does not bring a removed lock back, and a second clean-up has nothing to do.
-    QTest::qWait(60);
+    // The keep-alive does not bring a removed lock back (three of its periods
+    // pass), and a second clean-up has nothing to do.
+    ASSERT_TRUE(test_support::passTimersDueWithin(milliseconds(60)));
     EXPECT_FALSE(QFile::exists(lockPath()));
     const qsizetype lines = loggedMessages().size();
     runTask(manager.cleanup());

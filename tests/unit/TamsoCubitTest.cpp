@@ -5,6 +5,7 @@
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "platform/PlatformServices.h"
+#include "support/FilePermissionsEnforced.h"
 #include "support/LocalReleaseServer.h"
 #include "support/PlatformFakes.h"
 #include "support/RecordingLauncher.h"
@@ -16,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -58,6 +60,58 @@ protected:
     }
 
     QStringList states() const { return observer.nextStates(QStringLiteral("TamsoCubit")); }
+
+    // Options whose error dialog only records "{title}|{message}|{path}".
+    static TamsoCubit::Options recordingDialogs(QStringList &dialogs)
+    {
+        TamsoCubit::Options options;
+        options.showErrorDialog = [&dialogs](QString message, QString title, QString path) -> QCoro::Task<> {
+            dialogs << title + QLatin1Char('|') + message + QLatin1Char('|') + path;
+            co_return;
+        };
+        return options;
+    }
+    // The dialog that asks the operator to delete `folder` by hand, as recorded.
+    static QString deleteByHandDialog(const QString &folder)
+    {
+        return QStringLiteral("Xóa thất bại|Không thể xóa thư mục cài đặt nay. Vui lòng xóa thư mục này thủ công.|") +
+               folder;
+    }
+
+    // A tool older than the zip upgrade version, a release repository serving
+    // packages the way `mode` says, and a stopped stack with free ports.
+    void prepareZipUpgrade(const QString &coreVersion, const QString &mode = QString())
+    {
+        if (!releases)
+            releases = std::make_unique<test_support::LocalReleaseServer>();
+        ASSERT_TRUE(releases->isRunning());
+        setSetting(QStringLiteral("releaseRepositoryBaseUrl"), releases->baseUrl(mode));
+        installRecords(QStringLiteral("1.0.0"), coreVersion);
+        ASSERT_TRUE(runTask(secureStorage.saveTamsoCli(*appInfor.cliInfor)).isSuccess());
+        ASSERT_TRUE(runTask(secureStorage.saveTamsoCore(*appInfor.coreInfor)).isSuccess());
+        for (const char *service : {"postgres", "mosquitto", "tamso-core"})
+            stack.setServiceStatus(QLatin1String(service), QStringLiteral("stopped"));
+        storeFreePorts();
+    }
+    // "--version" reports `before` once, then `after`: the upgrade brought `after`.
+    void toolReportsAfterTheUpgrade(const QString &before, const QString &after)
+    {
+        SimulatedFault first;
+        first.argsPrefix = QStringList{QStringLiteral("--version")};
+        first.reportedVersion = before;
+        first.times = 1;
+        stack.addFault(first);
+        SimulatedFault later;
+        later.argsPrefix = QStringList{QStringLiteral("--version")};
+        later.reportedVersion = after;
+        stack.addFault(later);
+    }
+    bool loggedVersionPolling() const
+    {
+        return logText().contains(QStringLiteral("Tamso bus-cli update: polling tamso_cli --version"));
+    }
+
+    std::unique_ptr<test_support::LocalReleaseServer> releases; // started by prepareZipUpgrade
 
     QTemporaryDir cacheDir;
     test_support::FakeKnownFolders folders;
@@ -174,14 +228,7 @@ TEST_F(TamsoCubitTest, AProgramUpdateHandsOverToTheDispatcherAndEnds)
 
 TEST_F(TamsoCubitTest, AnOldToolIsUpgradedFromTheZipAndAnOldCoreReinitialised)
 {
-    test_support::LocalReleaseServer releases;
-    ASSERT_TRUE(releases.isRunning());
-    setSetting(QStringLiteral("releaseRepositoryBaseUrl"), releases.baseUrl());
-    installRecords(QStringLiteral("1.0.0"), QStringLiteral("1.1.0"));
-    ASSERT_TRUE(runTask(secureStorage.saveTamsoCore(*appInfor.coreInfor)).isSuccess());
-    for (const char *service : {"postgres", "mosquitto", "tamso-core"})
-        stack.setServiceStatus(QLatin1String(service), QStringLiteral("stopped"));
-    storeFreePorts();
+    prepareZipUpgrade(QStringLiteral("1.1.0"));
     auto cubit = makeCubit();
 
     runTask(cubit->checkUpdate());
@@ -196,6 +243,125 @@ TEST_F(TamsoCubitTest, AnOldToolIsUpgradedFromTheZipAndAnOldCoreReinitialised)
     EXPECT_EQ(runTask(secureStorage.loadTamsoCore()).data()->version, QStringLiteral("1.1.1"));
     EXPECT_TRUE(stack.callTexts().contains(toolCall(QStringLiteral("reinit --name tamso-core --version 1.1.1"))));
     EXPECT_TRUE(launcher.starts.isEmpty()); // no dispatcher for a tool still too old
+}
+
+// After the zip upgrade a current tool's probes decide what else is updated.
+struct ProbedUpgradeRow
+{
+    const char *name;
+    QString storedCore;
+    QString installedCore;
+    QString offeredCore;
+    bool coreUpdated;
+};
+
+class TamsoCubitProbedUpgradeTest : public TamsoCubitTest, public ::testing::WithParamInterface<ProbedUpgradeRow>
+{};
+
+TEST_P(TamsoCubitProbedUpgradeTest, ACurrentToolAfterTheZipUpgradeDecidesByItsProbes)
+{
+    const ProbedUpgradeRow row = GetParam();
+    prepareZipUpgrade(row.storedCore);
+    toolReportsAfterTheUpgrade(QStringLiteral("1.0.0"), QStringLiteral("1.0.1"));
+    stack.setInstalledPackageVersion(QStringLiteral("tamso-core"), row.installedCore);
+    stack.setAvailablePackageVersion(QStringLiteral("tamso-core"), row.offeredCore);
+    auto cubit = makeCubit();
+
+    runTask(cubit->checkUpdate());
+
+    QStringList expected{QStringLiteral("ShowLoading()")};
+    if (row.coreUpdated)
+        expected << QStringLiteral("TamsoCoreServiceUpdated(version: 1.1.1)");
+    expected << QStringLiteral("CheckUpdateComplete(message: Updates completed.)");
+    EXPECT_EQ(states(), expected);
+    // The dispatcher and both probes ran once, after the upgrade.
+    const QStringList calls = stack.callTexts();
+    const QString vCurrent = QStringLiteral("--current-version v1.0.1 --download-only");
+    EXPECT_EQ(calls.filter(QStringLiteral("update --name dispatcher")).size(), 1);
+    EXPECT_EQ(calls.filter(QStringLiteral("update --name tamso-bus-cli")).size(), 1);
+    EXPECT_TRUE(calls.filter(QStringLiteral("update --name tamso-bus-cli")).value(0).endsWith(vCurrent));
+    EXPECT_TRUE(calls.contains(toolCall(QStringLiteral("update --name tamso-core --download-only"))));
+    // The tool is the latest: no detached update of it and no waiting for one.
+    EXPECT_TRUE(launcher.starts.isEmpty());
+    EXPECT_FALSE(loggedVersionPolling());
+    // A core update the tool offers is applied through the tool.
+    EXPECT_EQ(calls.contains(toolCall(QStringLiteral("update --name tamso-core"))), row.coreUpdated);
+    EXPECT_EQ(stack.installedPackageVersion(QStringLiteral("tamso-core")),
+              row.coreUpdated ? row.offeredCore : row.installedCore);
+    EXPECT_TRUE(calls.filter(QStringLiteral("reinit --name tamso-core")).isEmpty());
+    EXPECT_EQ(runTask(secureStorage.loadTamsoCli()).data()->version, QStringLiteral("1.0.1"));
+    EXPECT_EQ(runTask(secureStorage.loadTamsoCore()).data()->version,
+              row.coreUpdated ? QStringLiteral("1.1.1") : row.storedCore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreRows, TamsoCubitProbedUpgradeTest,
+    ::testing::Values(ProbedUpgradeRow{"CurrentCoreNothingOffered", QStringLiteral("1.1.1"), QStringLiteral("1.1.1"),
+                                       QStringLiteral("1.1.1"), false},
+                      ProbedUpgradeRow{"CurrentCoreUpdateOffered", QStringLiteral("1.1.1"), QStringLiteral("1.1.1"),
+                                       QStringLiteral("1.2.0"), true},
+                      ProbedUpgradeRow{"OldCoreUpdateOffered", QStringLiteral("1.1.0"), QStringLiteral("1.1.0"),
+                                       QStringLiteral("1.1.1"), true}),
+    [](const ::testing::TestParamInfo<ProbedUpgradeRow> &row) { return std::string(row.param.name); });
+
+TEST_F(TamsoCubitTest, ANewerToolOfferedAfterTheZipUpgradeIsAppliedThroughTheTool)
+{
+    prepareZipUpgrade(QStringLiteral("1.1.1"));
+    toolReportsAfterTheUpgrade(QStringLiteral("1.0.0"), QStringLiteral("1.0.1"));
+    stack.setAvailablePackageVersion(QStringLiteral("tamso-bus-cli"), QStringLiteral("1.2.0"));
+    // The detached update never shows: the run says so after the poll limit.
+    busCliOptions.updateVersionPollLimit = 200ms;
+    auto cubit = makeCubit();
+
+    runTask(cubit->checkUpdate());
+
+    EXPECT_EQ(states(), (QStringList{QStringLiteral("ShowLoading()"),
+                                     QStringLiteral("TamsoError(message: The bus-cli update failed or timed out. "
+                                                    "Please contact support.)")}));
+    ASSERT_EQ(launcher.starts.size(), 1);
+    EXPECT_EQ(launcher.starts[0].arguments.mid(0, 3),
+              (QStringList{QStringLiteral("update"), QStringLiteral("--name"), QStringLiteral("tamso-bus-cli")}));
+    EXPECT_TRUE(loggedVersionPolling());
+}
+
+TEST_F(TamsoCubitTest, AnUnusablePackageEndsTheUpdateRunWithNothingStored)
+{
+    for (const QString &mode : {QStringLiteral("empty"), QStringLiteral("not-a-zip")}) {
+        prepareZipUpgrade(QStringLiteral("1.1.1"), mode);
+        auto cubit = makeCubit();
+        const qsizetype earlierStates = states().size();
+
+        runTask(cubit->checkUpdate());
+
+        EXPECT_EQ(states().mid(earlierStates), (QStringList{QStringLiteral("ShowLoading()"),
+                                         QStringLiteral("TamsoError(message: Lỗi nghiêm trọng: Không thể khôi phục "
+                                                        "dịch vụ)")}))
+            << mode.toStdString();
+        EXPECT_TRUE(logText().contains(
+            QStringLiteral("upgradeTamsoBusCliViaZip failed: Download or Extract Tamso CLI failed: Invalid zip "
+                           "archive: ")))
+            << mode.toStdString();
+        EXPECT_EQ(appInfor.cliInfor->version, QStringLiteral("1.0.0"));
+        EXPECT_EQ(appInfor.cliInfor->basedCmd, basedCmd());
+        EXPECT_EQ(runTask(secureStorage.loadTamsoCli()).data()->version, QStringLiteral("1.0.0"));
+        EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--install-service ") + basedCmd())));
+    }
+}
+
+TEST_F(TamsoCubitTest, WithoutARecordStoreTheUpdateCheckChangesNothing)
+{
+    prepareZipUpgrade(QStringLiteral("1.1.0"));
+    stack.clearCalls();
+    cubitBindings.secureStorage = nullptr;
+    auto cubit = makeCubit();
+
+    runTask(cubit->checkUpdate());
+
+    EXPECT_EQ(states(), (QStringList{QStringLiteral("ShowLoading()"),
+                                     QStringLiteral("TamsoError(message: Check update failed: the record store is "
+                                                    "not available)")}));
+    EXPECT_TRUE(stack.callTexts().isEmpty());
+    EXPECT_EQ(appInfor.cliInfor->version, QStringLiteral("1.0.0"));
 }
 
 TEST_F(TamsoCubitTest, WithoutACliRecordTheUpdateCheckFails)
@@ -220,24 +386,43 @@ TEST_F(TamsoCubitTest, AnUndeletableFolderIsReportedAndTheRecordsAreStillReset)
                                 QStringLiteral("Device or resource busy"));
     };
     QStringList dialogs;
-    TamsoCubit::Options options;
-    options.showErrorDialog = [&dialogs](QString message, QString title, QString path) -> QCoro::Task<> {
-        dialogs << title + QLatin1Char('|') + message + QLatin1Char('|') + path;
-        co_return;
-    };
-    auto uninstalling = makeCubit(options);
+    auto uninstalling = makeCubit(recordingDialogs(dialogs));
     BusCliCubit installer(cubitBindings);
     test_support::RecordingObserver installerStates;
 
     runTask(uninstalling->uninstallTamsoCli(&installer));
 
-    EXPECT_EQ(dialogs, QStringList{QStringLiteral("Xóa thất bại|Không thể xóa thư mục cài đặt nay. Vui lòng xóa thư "
-                                                  "mục này thủ công.|") +
-                                   stack.installationDir()});
+    EXPECT_EQ(dialogs, QStringList{deleteByHandDialog(stack.installationDir())});
     EXPECT_TRUE(installer.is<UninstallCliDone>());
     EXPECT_TRUE(uninstalling->is<UninstallCliServiceDone>());
     EXPECT_EQ(appInfor.userInfor->userId, QStringLiteral("tamsotech"));
     EXPECT_EQ(stack.busService(QStringLiteral("TamsoBUS")), BusServiceState::Absent);
+}
+
+TEST_F(TamsoCubitTest, AnInstallationFolderThatCannotBeListedIsLeftForTheOperator)
+{
+    auto cubit = makeCubit();
+    runTask(cubit->init());
+    installRecords(QStringLiteral("1.0.1"), QStringLiteral("1.1.1"));
+    // The folder to delete is not the one the tool runs from, which must stay usable.
+    const QString folder = stack.rootDir() + QStringLiteral("/unreadable-install");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/tamso-bus-cli")));
+    appInfor.cliInfor->installationDir = folder;
+    QStringList dialogs;
+    auto uninstalling = makeCubit(recordingDialogs(dialogs));
+    BusCliCubit installer(cubitBindings);
+    test_support::FilePermissionsEnforced enforced;
+    if (enforced.problem())
+        GTEST_SKIP() << "cannot make a folder unreadable: " << enforced.problem()->toStdString();
+    const test_support::PermissionsTaken unreadable(folder);
+
+    runTask(uninstalling->uninstallTamsoCli(&installer));
+
+    EXPECT_EQ(dialogs, QStringList{deleteByHandDialog(folder)});
+    EXPECT_TRUE(logText().contains(QStringLiteral("Delete directory failed: Listing failed, path = '%1'").arg(folder)));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(installer.is<UninstallCliDone>());
+    EXPECT_TRUE(uninstalling->is<UninstallCliServiceDone>());
 }
 
 TEST_F(TamsoCubitTest, AFailedUninstallEndsWithFailedThenDone)

@@ -13,11 +13,31 @@ using test_support::WrittenRow;
 using test_support::xlsxWrittenByLibxlsxwriter;
 using test_support::zipArchiveOf;
 
-const SpreadsheetCell none = std::nullopt;
+// The expectations are written as a grid from row 1 to the last row with a
+// value, every cell in place up to the last of its row, an empty or missing
+// cell as nothing.
+using GridCell = std::optional<QString>;
+using GridRow = QList<GridCell>;
 
-SpreadsheetCell text(const char *value)
+const GridCell none = std::nullopt;
+
+GridCell text(const char *value)
 {
     return QString::fromUtf8(value);
+}
+
+QList<GridRow> grid(const QList<SpreadsheetRow> &rows)
+{
+    QList<GridRow> result;
+    for (const SpreadsheetRow &row : rows) {
+        result.resize(row.number);
+        GridRow &cells = result.last();
+        for (const SpreadsheetCell &cell : row.cells) {
+            cells.resize(cell.column + 1);
+            cells[cell.column] = cell.text;
+        }
+    }
+    return result;
 }
 
 XlsxSheet firstSheet(const QByteArray &bytes)
@@ -80,7 +100,7 @@ TEST(XlsxReaderTest, ReadsTheFirstSheetSavedByLibreOffice)
 {
     const XlsxSheet sheet = firstSheet(fixtureBytes(QStringLiteral("spreadsheets/libreoffice_devices.xlsx")));
     EXPECT_EQ(sheet.name, QStringLiteral("libreoffice_devices"));
-    const QList<SpreadsheetRow> expected{
+    const QList<GridRow> expected{
         {text("Note"), text("Port"), text("Device Name")},
         {text("first"), text("40000"), text("T000.07")},
         {},
@@ -90,14 +110,14 @@ TEST(XlsxReaderTest, ReadsTheFirstSheetSavedByLibreOffice)
         {text("Dây chuyền"), text("502"), text("LINE.01")},
         {text("unit"), text("40003 kW"), text("T000.11")},
     };
-    EXPECT_EQ(sheet.rows, expected);
+    EXPECT_EQ(grid(sheet.rows), expected);
 }
 
 TEST(XlsxReaderTest, ReadsTheFirstSheetWrittenByOpenpyxl)
 {
     const XlsxSheet sheet = firstSheet(fixtureBytes(QStringLiteral("spreadsheets/openpyxl_devices.xlsx")));
     EXPECT_EQ(sheet.name, QStringLiteral("Devices"));
-    const QList<SpreadsheetRow> expected{
+    const QList<GridRow> expected{
         {text("Port"), none, text("  DEVICE NAME  ")},
         {text("40000"), none, text("T000.07")}, // B2 is a formula without a stored value
         {text("40000.5"), none, text("T000.08")},
@@ -107,7 +127,7 @@ TEST(XlsxReaderTest, ReadsTheFirstSheetWrittenByOpenpyxl)
         {text("40002")},
         {text("40005"), none, text("T000.07")},
     };
-    EXPECT_EQ(sheet.rows, expected);
+    EXPECT_EQ(grid(sheet.rows), expected);
 }
 
 TEST(XlsxReaderTest, ReadsWorkbooksWrittenByLibxlsxwriter)
@@ -119,7 +139,7 @@ TEST(XlsxReaderTest, ReadsWorkbooksWrittenByLibxlsxwriter)
         {std::monostate{}, 5.5, true, false},
         {QStringLiteral("Dây"), 1e20, QString()}, // libxlsxwriter writes no cell for an empty text
     };
-    const QList<SpreadsheetRow> expected{
+    const QList<GridRow> expected{
         {text("Device Name"), text("Port")},
         {text("T000.01"), text("40000")},
         {},
@@ -130,7 +150,7 @@ TEST(XlsxReaderTest, ReadsWorkbooksWrittenByLibxlsxwriter)
     for (const bool constantMemory : {false, true}) {
         const XlsxSheet sheet = firstSheet(xlsxWrittenByLibxlsxwriter(written, constantMemory));
         EXPECT_EQ(sheet.name, QStringLiteral("Written"));
-        EXPECT_EQ(sheet.rows, expected) << "constant memory: " << constantMemory;
+        EXPECT_EQ(grid(sheet.rows), expected) << "constant memory: " << constantMemory;
     }
 }
 
@@ -147,14 +167,87 @@ TEST(XlsxReaderTest, PlacesCellsByReferenceAndReadsEveryValueKind)
       <si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r><rPh sb="0" eb="1"><t>ignored</t></rPh></si>)";
     const XlsxSheet sheet = firstSheet(handMadeWorkbook(data, strings));
     EXPECT_EQ(sheet.name, QStringLiteral("First"));
-    SpreadsheetRow fifth(27);
+    GridRow fifth(27);
     fifth[1] = text("#N/A");
     fifth[26] = text("formula text");
-    const QList<SpreadsheetRow> expected{
+    const QList<GridRow> expected{
         {},    {text("Zero & one"), none, text("Rich")},           {text("inline "), text("40000")}, {},
         fifth, {none, text("-0.25"), text("2024-01-02T00:00:00")},
     };
-    EXPECT_EQ(sheet.rows, expected);
+    EXPECT_EQ(grid(sheet.rows), expected);
+}
+
+TEST(XlsxReaderTest, RowsAndCellsOutOfOrderArePlacedByReference)
+{
+    // A later value for a cell replaces an earlier one.
+    const QByteArray data = R"(
+      <row r="3"><c r="B3"><v>1</v></c></row>
+      <row r="1"><c r="C1"><v>2</v></c><c r="A1"><v>3</v></c></row>
+      <row r="3"><c r="A3"><v>4</v></c><c r="B3"><v>5</v></c></row>)";
+    const XlsxSheet sheet = firstSheet(handMadeWorkbook(data));
+    EXPECT_EQ(grid(sheet.rows), (QList<GridRow>{{text("3"), none, text("2")}, {}, {text("4"), text("5")}}));
+    EXPECT_EQ(sheet.rows.size(), 2);
+    EXPECT_EQ(sheet.lastRowNumber(), 3);
+}
+
+TEST(XlsxReaderTest, EmptyValuesAreEmptyCellsWhateverTheirType)
+{
+    // Some producers write a shared-string cell with an empty value element.
+    const QByteArray data = R"(
+      <row r="1"><c r="A1" t="s"><v/></c><c r="B1" t="s"><v>0</v></c><c r="C1" t="s"><v> </v></c></row>
+      <row r="2"><c r="A2" t="b"><v/></c><c r="B2" t="str"><v></v></c><c r="C2" t="inlineStr"><is><t/></is></c>
+                 <c r="D2" t="e"><v/></c><c r="E2"><v/></c><c r="F2" t="s"><v>1</v></c></row>
+      <row r="3"><c r="A3" t="s"><v/></c></row>)";
+    const XlsxSheet sheet = firstSheet(handMadeWorkbook(data, "<si><t>T000.01</t></si><si><t/></si>"));
+    EXPECT_EQ(grid(sheet.rows), (QList<GridRow>{{none, text("T000.01")}}));
+}
+
+TEST(XlsxReaderTest, AValueFarToTheRightCostsOneCell)
+{
+    // Each row holds one value in the last column the format allows: each is
+    // kept as one cell, not as a row of 16,384.
+    constexpr int rows = 20000;
+    QByteArray data;
+    for (int row = 1; row <= rows; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        data += "<row r=\"" + number + "\"><c r=\"XFD" + number + "\"><v>" + number + "</v></c></row>";
+    }
+    const XlsxSheet sheet = firstSheet(handMadeWorkbook(data));
+    ASSERT_EQ(sheet.rows.size(), rows);
+    qsizetype cells = 0;
+    for (const SpreadsheetRow &row : sheet.rows)
+        cells += row.cells.size();
+    EXPECT_EQ(cells, rows);
+    EXPECT_EQ(sheet.rows.last(), (SpreadsheetRow{rows, {SpreadsheetCell{16383, QStringLiteral("20000")}}}));
+
+    // A value in the last row the format allows: the rows above are not held.
+    const XlsxSheet far = firstSheet(handMadeWorkbook(R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)"));
+    EXPECT_EQ(far.rows, (QList<SpreadsheetRow>{{1048576, {SpreadsheetCell{16383, QStringLiteral("7")}}}}));
+    EXPECT_EQ(far.lastRowNumber(), 1048576);
+}
+
+TEST(XlsxReaderTest, AWorkbookBeyondTheLimitsIsRefusedWithAClearText)
+{
+    // One shared string and three cells; 13 characters of text in all.
+    const QByteArray data = R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" t="s"><v>0</v></c>
+      <c r="C1" t="inlineStr"><is><t>T000.01</t></is></c></row>)";
+    const QByteArray bytes = handMadeWorkbook(data, "<si><t>Port</t></si>");
+    const auto errorWithin = [&bytes](qsizetype cells, qsizetype textCharacters) {
+        try {
+            readFirstXlsxSheet(bytes, XlsxReadLimits{cells, textCharacters});
+        } catch (const XlsxReadError &error) {
+            return error.text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(errorWithin(4, 13), QString());
+    EXPECT_EQ(errorWithin(3, 13), QStringLiteral("Spreadsheet too large to import: more than 3 cells hold a value"));
+    EXPECT_EQ(errorWithin(4, 12),
+              QStringLiteral("Spreadsheet too large to import: its texts hold more than 12 characters"));
+    // The shared-string table counts as well.
+    EXPECT_EQ(errorWithin(0, 13), QStringLiteral("Spreadsheet too large to import: more than 0 cells hold a value"));
+    EXPECT_EQ(errorWithin(4, 3),
+              QStringLiteral("Spreadsheet too large to import: its texts hold more than 3 characters"));
 }
 
 TEST(XlsxReaderTest, WorkbookWithoutSheetsHasNoFirstSheet)

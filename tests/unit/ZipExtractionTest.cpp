@@ -13,7 +13,7 @@
 
 namespace {
 
-using testbed::ZipEntrySpec;
+using testbed::ZipPackageEntry;
 
 QByteArray readFile(const QString &path)
 {
@@ -92,16 +92,16 @@ TEST(ZipExtractionTest, OnlyEntriesThatStayInsideAreWritten)
     QFile::remove(QStringLiteral("/tmp/zip-extraction-test-absolute.txt"));
 
     const QByteArray archive = testbed::buildZipArchive({
-        ZipEntrySpec::file(QStringLiteral("tamso_cli.exe"), "#!/bin/sh\n", 0755),
-        ZipEntrySpec::folder(QStringLiteral("conf/")),
-        ZipEntrySpec::file(QStringLiteral("conf/public.toml"), "[postgres]\n"),
-        ZipEntrySpec::file(QStringLiteral("../escaped.txt"), "x"),
-        ZipEntrySpec::file(QStringLiteral("..\\escaped-backslash.txt"), "x"),
-        ZipEntrySpec::file(QStringLiteral("/tmp/zip-extraction-test-absolute.txt"), "x"),
-        ZipEntrySpec::file(QStringLiteral("C:/escaped-drive.txt"), "x"),
-        ZipEntrySpec::symbolicLink(QStringLiteral("link"), "../../outside"),
-        ZipEntrySpec::file(QStringLiteral("linked/escaped-through-link.txt"), "x"),
-        ZipEntrySpec::folder(QStringLiteral("linked/made-through-link/")),
+        ZipPackageEntry::file(QStringLiteral("tamso_cli.exe"), "#!/bin/sh\n", 0755),
+        ZipPackageEntry::folder(QStringLiteral("conf/")),
+        ZipPackageEntry::file(QStringLiteral("conf/public.toml"), "[postgres]\n"),
+        ZipPackageEntry::file(QStringLiteral("../escaped.txt"), "x"),
+        ZipPackageEntry::file(QStringLiteral("..\\escaped-backslash.txt"), "x"),
+        ZipPackageEntry::file(QStringLiteral("/tmp/zip-extraction-test-absolute.txt"), "x"),
+        ZipPackageEntry::file(QStringLiteral("C:/escaped-drive.txt"), "x"),
+        ZipPackageEntry::symbolicLink(QStringLiteral("link"), "../../outside"),
+        ZipPackageEntry::file(QStringLiteral("linked/escaped-through-link.txt"), "x"),
+        ZipPackageEntry::folder(QStringLiteral("linked/made-through-link/")),
     });
 
     const ZipExtractionResult result = extractZipArchive(archive, target);
@@ -127,6 +127,25 @@ TEST(ZipExtractionTest, OnlyEntriesThatStayInsideAreWritten)
     EXPECT_FALSE(QFileInfo(target + QStringLiteral("/conf/public.toml")).isExecutable());
 }
 
+TEST(ZipExtractionTest, ListingNamesTheFilesExtractionWouldWrite)
+{
+    const QByteArray archive = testbed::buildZipArchive({
+        ZipPackageEntry::file(QStringLiteral("tamso_cli.exe"), "#!/bin/sh\n", 0755),
+        ZipPackageEntry::folder(QStringLiteral("conf/")),
+        ZipPackageEntry::file(QStringLiteral("./conf/public.toml"), "[postgres]\n"),
+        ZipPackageEntry::file(QStringLiteral("../escaped.txt"), "x"),
+        ZipPackageEntry::symbolicLink(QStringLiteral("tamso_cli"), "tamso_cli.exe"),
+    });
+    const ZipArchiveListing listing = listZipArchive(archive);
+    EXPECT_EQ(listing.entryCount, 5);
+    EXPECT_EQ(listing.files, (QStringList{QStringLiteral("tamso_cli.exe"), QStringLiteral("conf/public.toml")}));
+
+    // Only the end-of-central-directory record: an archive without entries.
+    const QByteArray noEntries = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    EXPECT_EQ(listZipArchive(noEntries).entryCount, 0);
+    EXPECT_THROW(listZipArchive(QByteArray("not a zip at all")), TextFailure);
+}
+
 TEST(ZipExtractionTest, ExistingFilesAreReplaced)
 {
     QTemporaryDir target;
@@ -136,7 +155,7 @@ TEST(ZipExtractionTest, ExistingFilesAreReplaced)
     old.write("an older and longer tool\n");
     old.close();
 
-    extractZipArchive(testbed::buildZipArchive({ZipEntrySpec::file(QStringLiteral("tamso_cli.exe"), "new\n", 0755)}),
+    extractZipArchive(testbed::buildZipArchive({ZipPackageEntry::file(QStringLiteral("tamso_cli.exe"), "new\n", 0755)}),
                       target.path());
 
     EXPECT_EQ(readFile(target.filePath(QStringLiteral("tamso_cli.exe"))), QByteArray("new\n"));
@@ -147,7 +166,7 @@ TEST(ZipExtractionTest, UnreadableArchivesAndUnwritableFilesFail)
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
     const QByteArray archive =
-        testbed::buildZipArchive({ZipEntrySpec::file(QStringLiteral("conf"), "a file where a folder is\n")});
+        testbed::buildZipArchive({ZipPackageEntry::file(QStringLiteral("conf"), "a file where a folder is\n")});
 
     for (const QByteArray &broken : {QByteArray("not a zip at all"), archive.left(archive.size() / 2)}) {
         try {

@@ -14,6 +14,9 @@ struct BusCliOptions
     // and for how long.
     std::chrono::milliseconds updateVersionPollPeriod{std::chrono::seconds(10)};
     std::chrono::milliseconds updateVersionPollLimit{std::chrono::seconds(120)};
+    // How long a "--version" reading outside that wait may take before the
+    // tool is ended and the version counts as unreadable.
+    std::chrono::milliseconds versionReadLimit{std::chrono::seconds(120)};
     // The pause after failed deletion attempt n is n times this.
     std::chrono::milliseconds deleteRetryPauseStep{std::chrono::seconds(2)};
     // Removes a folder with everything in it; throws FileSystemFailure when

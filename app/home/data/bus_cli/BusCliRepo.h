@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -96,12 +97,17 @@ public:
     // into "{destination}/tamso-bus-cli". Only https addresses are accepted,
     // and plain http on this machine's loopback; the package's SHA-256 is
     // logged and must match the one pinned for its version in the settings.
+    // A package without tamso_cli.exe at its top level (an empty answer too)
+    // is refused before anything is written, and a transfer that receives
+    // nothing for the stall limit of the settings is given up. A password in
+    // the address never reaches a log line or the failure text.
     // Yields true; throws TextFailure("Download or Extract Tamso CLI failed: ...").
     // `onDownloadPercent` receives rising whole percentages from 0 to 99 while
     // the size is known; `onExtractionStart` is called once the package is saved.
     QCoro::Task<bool> downloadCli(QString address, QString destination, QString zipName,
                                   std::function<void(int)> onDownloadPercent = {},
                                   std::function<void()> onExtractionStart = {}) const;
+    // Throws FileSystemFailure when the folder exists but cannot be listed.
     static DirectoryStatus checkFileExistAndNotEmpty(const QString &folder);
     // "{folder}\tamso-bus-cli\tamso_cli.exe" exists (separators of the path style).
     bool isTamsoCliExePresent(const QString &folder) const;
@@ -115,8 +121,11 @@ public:
     // True when `b` is newer than `a`; throws TextFailure("Error comparing versions: ...").
     static bool compareVersion(const QString &a, const QString &b);
     static bool isTamsoCliUpdateAlreadyLatestError(const std::exception &failure);
-    // The version "--version" reports, normalised; nothing when it cannot be read.
-    QCoro::Task<std::optional<QString>> getTamsoCliReportedVersion(QString basedCmd) const;
+    // The version "--version" reports, normalised; nothing when it cannot be
+    // read, also when the tool gives no answer within `limit` (unset:
+    // `BusCliOptions::versionReadLimit`).
+    QCoro::Task<std::optional<QString>>
+    getTamsoCliReportedVersion(QString basedCmd, std::optional<std::chrono::milliseconds> limit = std::nullopt) const;
     QCoro::Task<bool> probeTamsoCoreUpdateNeeded(QString basedCmd) const;
     QCoro::Task<bool> probeTamsoBusCliUpdateNeeded(QString basedCmd, QString installDir, QString currentVersion) const;
     // {"hasUpdate", "message"}; on an update the tool is started detached to
@@ -127,6 +136,8 @@ public:
     // within the poll limit or the bus services cannot be started again.
     QCoro::Task<ResultMap> updateTamsoBusCliViaCliUpdate(QString basedCmd, QString installDir,
                                                          QString currentVersion) const;
+    // Each "--version" reading counts against the limit: a tool that hangs
+    // cannot hold the wait beyond it.
     QCoro::Task<> _waitForTamsoBusCliVersionAfterDetachedUpdate(QString basedCmd, QString baseline) const;
     // {"success": true, "newBasedCmd"} or the critical-failure map; never throws.
     QCoro::Task<ResultMap> upgradeTamsoBusCliViaZip(QString installationDir) const;
@@ -139,7 +150,8 @@ public:
     QCoro::Task<> uninstallCli(QString basedCmd) const;
     // True when the folder is gone or there was nothing to delete. Refuses
     // (false) a folder that is not recognisably an installation of this
-    // program, a file-system root or the user's home folder. Never throws.
+    // program, a file-system root or the user's home folder, and fails (false)
+    // on a folder it cannot list. Never throws.
     QCoro::Task<bool> deleteDirectory(QString path) const;
 
 private:

@@ -6,6 +6,7 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/Console.h"
+#include "home/data/bus_cli/FolderContent.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/bus_cli/ZipExtraction.h"
 
@@ -20,6 +21,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -48,15 +50,6 @@ bool isAcceptedPackageAddress(const QUrl &url)
     return !host.isNull() && host.isLoopback();
 }
 
-// Errors QNetworkReply derives from an HTTP status; the status itself is then
-// the answer. Every other error means no complete answer arrived.
-bool isStatusError(QNetworkReply::NetworkError error)
-{
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-}
-
 // "tamso-bus-cli_0.5.5.zip" -> "0.5.5": the version a pinned digest is kept under.
 QString packageVersionOf(const QString &zipName)
 {
@@ -71,6 +64,42 @@ QString shownAddress(const QString &address)
 {
     const QUrl url(address);
     return url.password().isEmpty() ? address : url.toDisplayString(QUrl::RemovePassword);
+}
+
+// `text` with the password of `address` taken out, however the text came to
+// hold it (Qt's error texts quote the whole address, servers echo it).
+QString withoutAddressPassword(QString text, const QString &address)
+{
+    const QUrl url(address);
+    const QString password = url.password(QUrl::FullyDecoded);
+    if (password.isEmpty())
+        return text;
+    const QString shown = shownAddress(address);
+    for (const QString &form : {address, url.toString(), url.toString(QUrl::FullyEncoded)})
+        text.replace(form, shown);
+    const QString encodedPassword = QString::fromLatin1(QUrl::toPercentEncoding(password));
+    for (const QString &form : {password, url.password(QUrl::FullyEncoded), encodedPassword})
+        text.replace(form, QStringLiteral("<hidden>"));
+    return text;
+}
+
+// The download time limit: how long a transfer may receive nothing.
+int downloadStallLimitMs(const AppSettings *settings)
+{
+    return (settings ? *settings : AppSettings()).packageDownloadStallTimeoutMs();
+}
+
+// A package the tool cannot be run from is refused before anything is
+// written: libzip reads an empty answer as an archive without entries.
+void checkToolPackage(const QByteArray &package)
+{
+    if (package.isEmpty())
+        throw TextFailure(QStringLiteral("Invalid zip archive: the download is empty (0 bytes)"));
+    const ZipArchiveListing listing = listZipArchive(package);
+    if (listing.entryCount == 0)
+        throw TextFailure(QStringLiteral("Invalid zip archive: it holds no entries"));
+    if (!listing.files.contains(Stack::toolFileName))
+        throw TextFailure(QStringLiteral("Invalid zip archive: it holds no %1 at its top level").arg(Stack::toolFileName));
 }
 
 void createFolder(const QString &path)
@@ -98,11 +127,15 @@ QString BusCliRepo::toolPackageAddress(const QString &version) const
 
 DirectoryStatus BusCliRepo::checkFileExistAndNotEmpty(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
+    switch (inspectFolder(folder)) {
+    case FolderContent::missing:
         return DirectoryStatus::doesNotExist;
-    const QDir dir(folder);
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return entries.isEmpty() ? DirectoryStatus::existsEmpty : DirectoryStatus::existsNotEmpty;
+    case FolderContent::empty:
+        return DirectoryStatus::existsEmpty;
+    case FolderContent::notEmpty:
+        break;
+    }
+    return DirectoryStatus::existsNotEmpty;
 }
 
 bool BusCliRepo::isTamsoCliExePresent(const QString &folder) const
@@ -155,17 +188,42 @@ QCoro::Task<QByteArray> BusCliRepo::fetchPackage(QString address, std::function<
                              appLog->append(QString::number(shown));
                          Console::writeLine(QString::number(shown));
                      });
-    co_await qCoro(reply.get()).waitForFinished();
 
+    // A transfer that stops moving is given up, so the polling pause and the
+    // progress it holds up end too. Owned by the reply, which outlives this
+    // coroutine's resumption from inside abort().
+    const int stallLimitMs = downloadStallLimitMs(self.m_bindings.settings);
+    auto stalled = std::make_shared<bool>(false);
+    auto *stallTimer = new QTimer(progressSource);
+    stallTimer->setSingleShot(true);
+    stallTimer->setInterval(stallLimitMs);
+    QObject::connect(stallTimer, &QTimer::timeout, progressSource, [progressSource, stalled] {
+        *stalled = true;
+        progressSource->abort();
+    });
+    const auto restartStallTimer = [stallTimer] { stallTimer->start(); };
+    QObject::connect(progressSource, &QNetworkReply::metaDataChanged, stallTimer, restartStallTimer);
+    QObject::connect(progressSource, &QNetworkReply::downloadProgress, stallTimer, restartStallTimer);
+    stallTimer->start();
+
+    co_await qCoro(reply.get()).waitForFinished();
+    stallTimer->stop();
+
+    if (*stalled)
+        throw TextFailure(QStringLiteral("Download stalled: no data received for %1 ms").arg(stallLimitMs));
+    // Qt turns some statuses (400, 407, 418, ...) into errors of its own: the
+    // status the server answered is what counts.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isStatusError(reply->error()))
-        throw TextFailure(reply->errorString());
-    if (status.toInt() != 200) {
+    if (status.isValid() && status.toInt() != 200) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        const QString text = QStringLiteral("HTTP Error: %1 - %2").arg(QString::number(status.toInt()), reason);
+        const QString text = withoutAddressPassword(
+            QStringLiteral("HTTP Error: %1 - %2").arg(QString::number(status.toInt()), reason), address);
         self.log(QStringLiteral("ERROR: %1\n").arg(text));
         throw TextFailure(text);
     }
+    // No status, or an answer that did not arrive whole.
+    if (!status.isValid() || reply->error() != QNetworkReply::NoError)
+        throw TextFailure(reply->errorString());
     co_return reply->readAll();
 }
 
@@ -193,6 +251,7 @@ QCoro::Task<bool> BusCliRepo::downloadCli(QString address, QString destination, 
         const QByteArray package = co_await self.fetchPackage(address, onDownloadPercent);
         self.log(QStringLiteral("Download completed successfully\n"));
         self.verifyPackageDigest(package, zipName);
+        checkToolPackage(package);
 
         self.log(QStringLiteral("Creating directory: %1\n").arg(destination));
         createFolder(destination);
@@ -231,7 +290,7 @@ QCoro::Task<bool> BusCliRepo::downloadCli(QString address, QString destination, 
             QStringLiteral("Download and extraction completed successfully - Files extracted to %1\n").arg(target));
         co_return true;
     } catch (const std::exception &error) {
-        failure = exceptionText(error);
+        failure = withoutAddressPassword(exceptionText(error), address);
     }
     const QString text = QStringLiteral("Download or Extract Tamso CLI failed: ") + failure;
     self.log(QStringLiteral("ERROR: %1\n").arg(text));

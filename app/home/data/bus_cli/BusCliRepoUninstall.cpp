@@ -8,6 +8,7 @@
 #include "common/FileSystemPath.h"
 #include "common/InstallationPathStorage.h"
 #include "home/data/bus_cli/BusCliOptions.h"
+#include "home/data/bus_cli/FolderContent.h"
 #include "home/data/bus_cli/StackConstants.h"
 
 #include <qcoro/qcorotimer.h>
@@ -73,11 +74,13 @@ QCoro::Task<bool> BusCliRepo::deleteDirectory(QString path) const
             Console::writeLine(QStringLiteral("Path is empty, returning true"));
             co_return true;
         }
-        if (!QFileInfo(path).isDir()) {
+        // A folder that cannot be listed fails here: it is not an empty one.
+        const FolderContent content = inspectFolder(path);
+        if (content == FolderContent::missing) {
             Console::writeLine(QStringLiteral("Directory does not exist: ") + path);
             co_return true;
         }
-        if (QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (content == FolderContent::empty) {
             Console::writeLine(QStringLiteral("Directory is empty: ") + path);
             co_return true;
         }

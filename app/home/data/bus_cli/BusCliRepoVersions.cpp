@@ -98,13 +98,15 @@ void BusCliRepo::startDetached(const CommandLine &command) const
         throw TextFailure(QStringLiteral("Cannot start %1").arg(command.describedText()));
 }
 
-QCoro::Task<std::optional<QString>> BusCliRepo::getTamsoCliReportedVersion(QString basedCmd) const
+QCoro::Task<std::optional<QString>>
+BusCliRepo::getTamsoCliReportedVersion(QString basedCmd, std::optional<std::chrono::milliseconds> limit) const
 {
     const BusCliRepo self = *this;
+    const std::chrono::milliseconds timeLimit = limit.value_or(self.options().versionReadLimit);
     QString failure;
     try {
         const CommandLine command = self.tool(self.installDirArgument(basedCmd)).arg(QStringLiteral("--version"));
-        const ProcessResult result = co_await ProcessRunner::shell().run(command);
+        const ProcessResult result = co_await ProcessRunner::shell().run(command, timeLimit);
         static const QRegularExpression versionPattern(QStringLiteral("(\\d+\\.\\d+\\.\\d+)"));
         const QRegularExpressionMatch match = versionPattern.match(result.standardOutput);
         if (!match.hasMatch())
@@ -212,7 +214,8 @@ QCoro::Task<> BusCliRepo::_waitForTamsoBusCliVersionAfterDetachedUpdate(QString 
                  .arg(base));
 
     while (!deadline.hasExpired()) {
-        const std::optional<QString> reported = co_await self.getTamsoCliReportedVersion(basedCmd);
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        const std::optional<QString> reported = co_await self.getTamsoCliReportedVersion(basedCmd, remaining);
         if (reported) {
             const QString version = ::normalizeSemverThree(*reported);
             if (::compareVersion(base, version)) {

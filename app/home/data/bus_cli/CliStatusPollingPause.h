@@ -55,7 +55,8 @@ runWithCliStatusPollingPaused(Action action)
     } else {
         std::optional<Result> result;
         try {
-            result.emplace(co_await action());
+            Result value = co_await action();
+            result.emplace(std::move(value));
         } catch (...) {
             resumeCliStatusPolling();
             throw;

@@ -2,10 +2,12 @@
 
 #include "common/Console.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QObject>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <coroutine>
 #include <memory>
@@ -18,10 +20,14 @@ namespace {
 class ProcessEnd
 {
 public:
-    explicit ProcessEnd(QProcess *process)
+    // A process still running at `deadline` is killed (and counts as timed out).
+    ProcessEnd(QProcess *process, QDeadlineTimer deadline)
         : m_process(process)
+        , m_deadline(deadline)
         , m_state(std::make_shared<State>())
     {}
+
+    bool timedOut() const { return m_state->timedOut; }
 
     bool await_ready() const noexcept { return false; }
 
@@ -44,6 +50,14 @@ public:
         // A start that fails inside start() has already ended: do not suspend.
         if (state->ended)
             return false;
+        if (!m_deadline.isForever()) {
+            QProcess *process = m_process;
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(m_deadline.remainingTimeAsDuration());
+            QTimer::singleShot(remaining, process, [process, state] {
+                state->timedOut = true;
+                process->kill();
+            });
+        }
         state->waiter = waiter;
         return true;
     }
@@ -54,10 +68,12 @@ private:
     struct State
     {
         bool ended = false;
+        bool timedOut = false;
         std::coroutine_handle<> waiter;
     };
 
     QProcess *m_process;
+    QDeadlineTimer m_deadline;
     std::shared_ptr<State> m_state;
 };
 
@@ -100,12 +116,22 @@ ProcessRunner &ProcessRunner::shell()
     return runner;
 }
 
-QCoro::Task<ProcessResult> ProcessRunner::run(CommandLine command)
+QCoro::Task<ProcessResult> ProcessRunner::run(CommandLine command, std::optional<std::chrono::milliseconds> limit)
 {
+    // Waiting behind other runs counts against the limit too.
+    const QDeadlineTimer deadline = limit ? QDeadlineTimer(*limit) : QDeadlineTimer(QDeadlineTimer::Forever);
     const TurnQueue::Turn turn = co_await m_queue.next();
 
     const QString described = command.describedText();
     const QString directory = QDir::toNativeSeparators(QDir::currentPath());
+    const auto timedOut = [&] {
+        const QString reason = QStringLiteral("no answer within %1 ms").arg(limit->count());
+        Console::writeLine(reason);
+        return ProcessRunFailure(
+            QStringLiteral("%1, error: %2, workingDirectory: %3").arg(described, reason, directory), std::nullopt);
+    };
+    if (deadline.hasExpired())
+        throw timedOut();
     Console::writeLine(QStringLiteral("$ ") + described);
 
     const std::unique_ptr<QProcess, DeleteLater> process(new QProcess);
@@ -114,7 +140,10 @@ QCoro::Task<ProcessResult> ProcessRunner::run(CommandLine command)
     process->setProcessChannelMode(QProcess::SeparateChannels);
     // Nothing is ever typed into a command: a tool that asks must not hang the queue.
     process->setStandardInputFile(QProcess::nullDevice());
-    co_await ProcessEnd(process.get());
+    ProcessEnd end(process.get(), deadline);
+    co_await end;
+    if (end.timedOut())
+        throw timedOut();
 
     if (process->error() == QProcess::FailedToStart) {
         const QString error = process->errorString();

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 struct ProcessResult
@@ -38,8 +39,9 @@ private:
 };
 
 // The shared runner of waited-for commands. Runs are served one at a time, in
-// the order they were requested, across the whole process; there is no time
-// limit. Each command and its outputs are echoed to the console.
+// the order they were requested, across the whole process; a run has no time
+// limit unless its caller gives one. Each command and its outputs are echoed
+// to the console.
 class ProcessRunner
 {
 public:
@@ -48,7 +50,10 @@ public:
     // Runs `command` once every earlier request has ended, in the program's
     // current directory and environment, without a command interpreter.
     // Yields the result on exit code 0; throws ProcessRunFailure otherwise.
-    QCoro::Task<ProcessResult> run(CommandLine command);
+    // With a `limit`, the wait for the turn and the run together last at most
+    // that long: a command still running then is ended, and the run fails with
+    // "{command line}, error: no answer within {limit} ms, workingDirectory: {dir}".
+    QCoro::Task<ProcessResult> run(CommandLine command, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     ProcessRunner(const ProcessRunner &) = delete;
     ProcessRunner &operator=(const ProcessRunner &) = delete;

@@ -63,6 +63,31 @@ std::optional<zip_uint32_t> unixMode(zip_t *archive, zip_uint64_t index)
     return attributes >> 16;
 }
 
+// What extraction does with one entry, as far as the archive alone tells.
+struct EntryPlan
+{
+    QString name;
+    SafeZipEntryPath path;
+    std::optional<zip_uint32_t> mode;
+    std::optional<QString> skipReason; // set: the entry is not written
+};
+
+EntryPlan planEntry(zip_t *archive, zip_uint64_t index)
+{
+    const char *rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (!rawName)
+        throw TextFailure(QStringLiteral("Invalid zip archive: ") + QString::fromUtf8(zip_strerror(archive)));
+    EntryPlan plan;
+    plan.name = QString::fromUtf8(rawName);
+    plan.skipReason = unsafeZipEntryReason(plan.name, &plan.path);
+    if (plan.skipReason)
+        return plan;
+    plan.mode = unixMode(archive, index);
+    if (plan.mode && (*plan.mode & kFileTypeMask) == kSymbolicLinkType)
+        plan.skipReason = QStringLiteral("symbolic link entry");
+    return plan;
+}
+
 QByteArray readEntry(zip_t *archive, zip_uint64_t index, const QString &name)
 {
     const Entry entry(zip_fopen_index(archive, index, 0));
@@ -154,41 +179,44 @@ std::optional<QString> unsafeZipEntryReason(const QString &entryName, SafeZipEnt
     return std::nullopt;
 }
 
+ZipArchiveListing listZipArchive(const QByteArray &archiveBytes)
+{
+    const Archive archive = openArchive(archiveBytes);
+    ZipArchiveListing listing;
+    listing.entryCount = zip_get_num_entries(archive.get(), 0);
+    for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(listing.entryCount); ++index) {
+        const EntryPlan plan = planEntry(archive.get(), index);
+        if (!plan.skipReason && !plan.path.isFolder)
+            listing.files << plan.path.relativePath;
+    }
+    return listing;
+}
+
 ZipExtractionResult extractZipArchive(const QByteArray &archiveBytes, const QString &targetFolder)
 {
     const Archive archive = openArchive(archiveBytes);
     ZipExtractionResult result;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-        const char *rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
-        if (!rawName)
-            throw TextFailure(QStringLiteral("Invalid zip archive: ") + QString::fromUtf8(zip_strerror(archive.get())));
-        const QString name = QString::fromUtf8(rawName);
-
-        SafeZipEntryPath safePath;
-        if (const std::optional<QString> reason = unsafeZipEntryReason(name, &safePath)) {
-            result.skipped.append({name, *reason});
-            continue;
+        EntryPlan plan = planEntry(archive.get(), index);
+        if (!plan.skipReason) {
+            if (const std::optional<QString> link = linkOnTheWay(targetFolder, plan.path.relativePath))
+                plan.skipReason = QStringLiteral("passes through the symbolic link %1").arg(*link);
         }
-        const std::optional<zip_uint32_t> mode = unixMode(archive.get(), index);
-        if (mode && (*mode & kFileTypeMask) == kSymbolicLinkType) {
-            result.skipped.append({name, QStringLiteral("symbolic link entry")});
-            continue;
-        }
-        if (const std::optional<QString> link = linkOnTheWay(targetFolder, safePath.relativePath)) {
-            result.skipped.append({name, QStringLiteral("passes through the symbolic link %1").arg(*link)});
+        if (plan.skipReason) {
+            result.skipped.append({plan.name, *plan.skipReason});
             continue;
         }
 
-        const QString path = targetFolder + QLatin1Char('/') + safePath.relativePath;
-        if (safePath.isFolder) {
+        const QString path = targetFolder + QLatin1Char('/') + plan.path.relativePath;
+        if (plan.path.isFolder) {
             QDir().mkpath(path);
             continue;
         }
-        writeFile(path, readEntry(archive.get(), index, name));
-        if (mode && (*mode & kExecuteBits))
-            makeExecutable(path, *mode);
-        result.writtenFiles << safePath.relativePath;
+        writeFile(path, readEntry(archive.get(), index, plan.name));
+        if (plan.mode && (*plan.mode & kExecuteBits))
+            makeExecutable(path, *plan.mode);
+        result.writtenFiles << plan.path.relativePath;
     }
     return result;
 }

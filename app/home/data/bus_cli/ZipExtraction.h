@@ -37,6 +37,17 @@ struct ZipExtractionResult
     QList<SkippedZipEntry> skipped;
 };
 
+// What an archive holds, read without writing anything: how many entries in
+// all, and the files extraction would write (relative paths, archive order;
+// links already on disk are not looked at). Throws TextFailure("Invalid zip
+// archive: ...") when the archive cannot be read.
+struct ZipArchiveListing
+{
+    qint64 entryCount = 0;
+    QStringList files;
+};
+ZipArchiveListing listZipArchive(const QByteArray &archive);
+
 // Writes every entry of the zip archive `archive` below `targetFolder` (which
 // must exist), in archive order, replacing existing files; folder entries are
 // created, a failure there is ignored. Files whose entry marks them

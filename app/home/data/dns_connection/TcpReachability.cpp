@@ -57,7 +57,8 @@ QCoro::Task<> connectAndClose(QString host, int port)
 {
     const std::unique_ptr<ConnectionAttempt, DeleteLater> attempt(new ConnectionAttempt);
     attempt->startLater(host, port);
-    const QString error = co_await qCoro(attempt.get(), &ConnectionAttempt::finished);
+    ConnectionAttempt *const pending = attempt.get();
+    const QString error = co_await qCoro(pending, &ConnectionAttempt::finished);
     if (!error.isEmpty())
         throw TextFailure(error);
 }

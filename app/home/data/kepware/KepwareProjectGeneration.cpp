@@ -1,5 +1,6 @@
 #include "home/data/kepware/KepwareProjectGeneration.h"
 
+#include "home/data/kepware/KepwareExportCheck.h"
 #include "home/data/kepware/KepwareFormatError.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectParsing.h"
@@ -7,6 +8,7 @@
 #include "home/data/kepware/KepwareProjectTextWriter.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <map>
 #include <unordered_map>
@@ -24,11 +26,11 @@ DeviceGroups groupByChannel(const QList<KepwareDevice> &devices)
 {
     DeviceGroups groups;
     for (const KepwareDevice &device : devices) {
-        const qsizetype dot = device.deviceId.lastIndexOf(u'.');
-        if (dot <= 0 || dot == device.deviceId.size() - 1)
+        const std::optional<KepwareChannelAndDevice> parts = splitKepwareDeviceId(device.deviceId);
+        if (!parts)
             continue;
         // A later device with the same id replaces the earlier port.
-        groups[device.deviceId.left(dot)][device.deviceId.mid(dot + 1)] = device.port;
+        groups[parts->channel][parts->device] = device.port;
     }
     return groups;
 }
@@ -236,6 +238,7 @@ KepwareExportResult generateKepwareProject(const QString &templateText, const QL
 
     const DeviceGroups groups = groupByChannel(devices);
     const QHash<QString, const Json *> templateDevices = templateDevicesByName(*templateChannel);
+    const KepwareExportCheck check(QSet<QString>(templateDevices.keyBegin(), templateDevices.keyEnd()));
     const GenerationPlan plan = planChannels(groups, templateDevices, ids);
     const std::vector<GeneratedChannel> &channels = plan.channels;
 
@@ -263,5 +266,9 @@ KepwareExportResult generateKepwareProject(const QString &templateText, const QL
     for (const GeneratedChannel &channel : channels)
         result.deviceCount += static_cast<int>(channel.devices.size());
     result.includesSetTime = setTimeChannel != nullptr;
+    for (const KepwareDevice &device : devices) {
+        if (const std::optional<QString> problem = check.problemWith(device.deviceId))
+            result.leftOut.append(KepwareDeviceLeftOut{device.deviceId, *problem});
+    }
     return result;
 }

@@ -16,7 +16,8 @@
 // come in ascending order of character codes. The template's first set-time
 // channel is carried over first, its devices on port 30003; its other
 // channels are left out. Ids without a channel or device part, and devices
-// the template has no device for, are skipped.
+// the template has no device for, are skipped; the result names them and
+// says why (KepwareExportCheck).
 //
 // Throws KepwareFormatError when the template is not a project, has no
 // channel list or no Mitsubishi channel, and the parser's exceptions on

@@ -1,6 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A device of the list that a generated project does not hold, and why (see
+// KepwareExportCheck::problemWith).
+struct KepwareDeviceLeftOut
+{
+    QString deviceId;
+    QString reason;
+
+    friend bool operator==(const KepwareDeviceLeftOut &, const KepwareDeviceLeftOut &) = default;
+};
 
 // What generating a project from the device list gives the screen.
 struct KepwareExportResult
@@ -9,6 +21,12 @@ struct KepwareExportResult
     int channelCount = 0;         // channels made from the device list; the set-time channel is not counted
     int deviceCount = 0;          // devices written into those channels
     bool includesSetTime = false; // the template's set-time channel was carried over
+    QList<KepwareDeviceLeftOut> leftOut; // devices of the list the project does not hold, in list order
+
+    // What was left out, for the operator: "" when nothing was, otherwise
+    // "1 device not exported: T000.7 — id not in the form GROUP.NN", the
+    // first few devices named, separated by "; ", and "and N more".
+    QString leftOutText() const;
 };
 
 // What re-synchronising the device ports of an existing project gives the screen.

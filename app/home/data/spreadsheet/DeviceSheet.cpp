@@ -12,9 +12,12 @@ DeviceSheet readDeviceSheet(const QByteArray &bytes)
         throw TextFailure(QStringLiteral("Excel file has no worksheets"));
     if (sheet->rows.isEmpty())
         throw TextFailure(QStringLiteral("Excel file is empty"));
-    const std::optional<DeviceSheetColumns> columns = findDeviceSheetColumns(sheet->rows.first());
+    const int rowCount = sheet->lastRowNumber() - 1;
+    // An empty first row has no headings.
+    const std::optional<DeviceSheetColumns> columns =
+        sheet->rows.first().number == 1 ? findDeviceSheetColumns(sheet->rows.first()) : std::nullopt;
     if (!columns)
         throw TextFailure(QStringLiteral("Missing required columns: %1, %2").arg(deviceNameHeading, portHeading));
     sheet->rows.removeFirst();
-    return DeviceSheet{*columns, std::move(sheet->rows)};
+    return DeviceSheet{*columns, std::move(sheet->rows), rowCount};
 }

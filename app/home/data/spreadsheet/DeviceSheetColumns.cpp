@@ -3,12 +3,12 @@
 std::optional<DeviceSheetColumns> findDeviceSheetColumns(const SpreadsheetRow &headingRow)
 {
     DeviceSheetColumns columns;
-    for (qsizetype column = 0; column < headingRow.size(); ++column) {
-        const QString heading = trimmedCellText(headingRow, column).toLower();
+    for (const SpreadsheetCell &cell : headingRow.cells) {
+        const QString heading = cell.text.trimmed().toLower();
         if (heading == deviceNameHeading.toLower())
-            columns.deviceName = column;
+            columns.deviceName = cell.column;
         else if (heading == portHeading.toLower())
-            columns.port = column;
+            columns.port = cell.column;
     }
     if (columns.deviceName < 0 || columns.port < 0)
         return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 using SinkCall = QCoro::Task<bool> (KepwareDeviceSink::*)(QString deviceId, int port);
@@ -31,12 +33,15 @@ QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDev
         known.insert(device.deviceId, device);
 
     DeviceImportCounts counts;
-    const int rowsTotal = static_cast<int>(sheet.deviceRows.size());
+    const int rowsTotal = sheet.rowCount;
     if (progress)
         progress(0, rowsTotal);
 
-    for (int rowIndex = 0; rowIndex < rowsTotal; ++rowIndex) {
-        const std::optional<DeviceSheetEntry> entry = readDeviceSheetRow(sheet.deviceRows.at(rowIndex), sheet.columns);
+    int rowsDone = 0; // rows under the heading handled, empty ones included
+    for (const SpreadsheetRow &row : std::as_const(sheet.deviceRows)) {
+        const int place = row.number - 1; // 1 for the first row under the heading
+        counts.ignored += std::max(0, place - rowsDone - 1); // the empty rows before this one
+        const std::optional<DeviceSheetEntry> entry = readDeviceSheetRow(row, sheet.columns);
         if (!entry) {
             ++counts.ignored;
         } else if (!known.contains(entry->deviceId)) {
@@ -60,8 +65,10 @@ QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDev
                 ++counts.failed;
             }
         }
+        rowsDone = std::max(rowsDone, place);
         if (progress)
-            progress(rowIndex + 1, rowsTotal);
+            progress(rowsDone, rowsTotal);
     }
+    counts.ignored += std::max(0, rowsTotal - rowsDone); // empty rows at the end
     co_return counts;
 }

@@ -13,13 +13,14 @@
 #include <memory>
 
 // Called with the number of rows handled so far and the number of rows in
-// all: once with 0 before the first row, then after every row.
+// all: once with 0 before the first row, then after every row that holds a
+// value (empty rows are passed over at once).
 using DeviceImportProgress = std::function<void(int rowsDone, int rowsTotal)>;
 
 // Imports the rows of `sheet` one after the other: a valid row whose id is
 // not among `knownDevices` (exact text) creates the device; one whose id is
 // known with another port changes the port; one whose port already matches,
-// and every row the row rules reject, is ignored. A device created or changed
+// every row the row rules reject and every empty row is ignored. A device created or changed
 // by an earlier row counts as known with its new port for later rows. Each
 // call to `sink` finishes before the next row is read; a refusal (false or an
 // exception) counts as failed and the import goes on.

@@ -3,15 +3,31 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
+// A cell that holds a value: its column (A = 0) and the text form of the
+// value, never empty.
+struct SpreadsheetCell
+{
+    int column = 0;
+    QString text;
 
-// One cell of a sheet: the text form of its value, or nothing for an empty or
-// missing cell.
-using SpreadsheetCell = std::optional<QString>;
+    friend bool operator==(const SpreadsheetCell &, const SpreadsheetCell &) = default;
+};
+Q_DECLARE_TYPEINFO(SpreadsheetCell, Q_RELOCATABLE_TYPE);
 
-// One row of a sheet, cell i in column i (A = 0). A row ends after its last
-// cell with a value; later columns count as missing.
-using SpreadsheetRow = QList<SpreadsheetCell>;
+// One row of a sheet that holds at least one value. Only the cells with a
+// value are kept, in column order: an empty or missing cell costs nothing, so
+// a row with one value far to the right is as small as one at the left.
+struct SpreadsheetRow
+{
+    int number = 0; // 1 for the first row of the sheet
+    QList<SpreadsheetCell> cells;
+
+    // The text of the cell in `column`; nothing when it is empty or missing.
+    const QString *textAt(qsizetype column) const;
+
+    friend bool operator==(const SpreadsheetRow &, const SpreadsheetRow &) = default;
+};
+Q_DECLARE_TYPEINFO(SpreadsheetRow, Q_RELOCATABLE_TYPE);
 
 // The trimmed text of `column` in `row`; "" for an empty or missing cell.
 QString trimmedCellText(const SpreadsheetRow &row, qsizetype column);

@@ -18,3 +18,8 @@ XlsxReadError XlsxReadError::broken(const QString &detail)
 {
     return XlsxReadError(QStringLiteral("Damaged .xlsx workbook: %1").arg(detail));
 }
+
+XlsxReadError XlsxReadError::tooLarge(const QString &detail)
+{
+    return XlsxReadError(QStringLiteral("Spreadsheet too large to import: %1").arg(detail));
+}

@@ -13,6 +13,8 @@ public:
     static XlsxReadError noWorkbook();
     // The file is a workbook but a part of it is damaged or missing.
     static XlsxReadError broken(const QString &detail);
+    // The workbook holds more than the reader keeps (see XlsxReadLimits).
+    static XlsxReadError tooLarge(const QString &detail);
 
     QString text() const override { return m_text; }
 

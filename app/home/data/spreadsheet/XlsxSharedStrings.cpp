@@ -1,18 +1,21 @@
 #include "home/data/spreadsheet/XlsxSharedStrings.h"
 
+#include "home/data/spreadsheet/XlsxReadBudget.h"
 #include "home/data/spreadsheet/XlsxXmlPart.h"
 
-QStringList readXlsxSharedStrings(XlsxXmlPart &part)
+QStringList readXlsxSharedStrings(XlsxXmlPart &part, XlsxReadBudget &budget)
 {
     QStringList strings;
     while (part.readNext() != QXmlStreamReader::EndDocument) {
-        if (part.xml().isStartElement() && part.xml().name() == u"si")
-            strings.append(readXlsxStringItem(part));
+        if (part.xml().isStartElement() && part.xml().name() == u"si") {
+            budget.spendCell();
+            strings.append(readXlsxStringItem(part, budget));
+        }
     }
     return strings;
 }
 
-QString readXlsxStringItem(XlsxXmlPart &part)
+QString readXlsxStringItem(XlsxXmlPart &part, XlsxReadBudget &budget)
 {
     QString text;
     int phoneticDepth = 0; // inside <rPh>: a reading aid, not part of the value
@@ -20,7 +23,7 @@ QString readXlsxStringItem(XlsxXmlPart &part)
         switch (part.readNext()) {
         case QXmlStreamReader::StartElement:
             if (part.xml().name() == u"t" && phoneticDepth == 0) {
-                text += part.readElementText(); // reads up to and including </t>
+                part.appendElementText(text, budget); // reads up to and including </t>
                 break;
             }
             ++depth;

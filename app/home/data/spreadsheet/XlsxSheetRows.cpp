@@ -1,7 +1,9 @@
 #include "home/data/spreadsheet/XlsxSheetRows.h"
 
+#include "home/data/spreadsheet/XlsxReadBudget.h"
 #include "home/data/spreadsheet/XlsxReadError.h"
 #include "home/data/spreadsheet/XlsxSharedStrings.h"
+#include "home/data/spreadsheet/XlsxSheetGrid.h"
 #include "home/data/spreadsheet/XlsxXmlPart.h"
 
 #include <QLocale>
@@ -50,7 +52,7 @@ struct StoredCell
 // Reads the children of the <c> element just started, up to its end. The
 // text of <v> goes to `value`, a buffer reused from cell to cell: most values
 // are numbers and shared-string indices that need no text of their own.
-StoredCell readStoredCell(XlsxXmlPart &part, QString &value)
+StoredCell readStoredCell(XlsxXmlPart &part, QString &value, XlsxReadBudget &budget)
 {
     StoredCell cell;
     for (int depth = 1; depth > 0;) {
@@ -58,10 +60,10 @@ StoredCell readStoredCell(XlsxXmlPart &part, QString &value)
         case QXmlStreamReader::StartElement:
             if (part.xml().name() == u"v") {
                 value.resize(0);
-                part.appendElementText(value); // reads up to and including </v>
+                part.appendElementText(value, budget); // reads up to and including </v>
                 cell.hasValue = true;
             } else if (part.xml().name() == u"is") {
-                cell.inlineText = readXlsxStringItem(part); // up to and including </is>
+                cell.inlineText = readXlsxStringItem(part, budget); // up to and including </is>
             } else {
                 ++depth;
             }
@@ -76,23 +78,27 @@ StoredCell readStoredCell(XlsxXmlPart &part, QString &value)
     return cell;
 }
 
-SpreadsheetCell cellText(const XlsxXmlPart &part, CellType type, const StoredCell &cell, const QString &value,
-                         const QStringList &sharedStrings)
+// The text form of a cell's value; nothing for an empty cell.
+std::optional<QString> cellText(const XlsxXmlPart &part, CellType type, const StoredCell &cell, const QString &value,
+                                const QStringList &sharedStrings)
 {
-    if (type == CellType::InlineString)
-        return cell.inlineText ? cell.inlineText : (cell.hasValue ? SpreadsheetCell(value) : std::nullopt);
-    if (!cell.hasValue)
+    if (type == CellType::InlineString && cell.inlineText)
+        return cell.inlineText->isEmpty() ? std::nullopt : cell.inlineText;
+    if (!cell.hasValue || value.isEmpty())
         return std::nullopt;
     const QStringView trimmed = QStringView(value).trimmed();
     switch (type) {
     case CellType::SharedString: {
+        if (trimmed.isEmpty())
+            return std::nullopt;
         bool ok = false;
         const qsizetype index = trimmed.toLongLong(&ok);
         if (!ok || index < 0 || index >= sharedStrings.size())
             throw XlsxReadError::broken(QStringLiteral("%1, line %2: reference to a shared string that does not exist")
                                             .arg(part.name())
                                             .arg(part.xml().lineNumber()));
-        return sharedStrings.at(index);
+        const QString &text = sharedStrings.at(index);
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     }
     case CellType::Boolean:
         if (trimmed == u"1")
@@ -109,24 +115,12 @@ SpreadsheetCell cellText(const XlsxXmlPart &part, CellType type, const StoredCel
     }
 }
 
-// Puts `text` at (`rowNumber`, `column`), growing the grid as needed.
-void place(QList<SpreadsheetRow> &rows, int rowNumber, int column, QString text)
-{
-    if (rows.size() < rowNumber)
-        rows.resize(rowNumber);
-    SpreadsheetRow &row = rows[rowNumber - 1];
-    if (row.size() <= column)
-        row.resize(column + 1);
-    row[column] = std::move(text);
-}
-
 } // namespace
 
-QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sharedStrings)
+QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sharedStrings, XlsxReadBudget &budget)
 {
-    QList<SpreadsheetRow> rows;
+    XlsxSheetGrid grid(budget);
     QString value;
-    qsizetype lastRowWithValue = 0;
     int rowNumber = 0;
     int column = -1;
     while (part.readNext() != QXmlStreamReader::EndDocument) {
@@ -161,17 +155,15 @@ QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sh
             if (column >= maximumColumns)
                 outOfBounds(part);
             const CellType type = cellTypeOf(attributes.value(QLatin1String("t")));
-            const StoredCell stored = readStoredCell(part, value);
-            SpreadsheetCell text = cellText(part, type, stored, value, sharedStrings);
+            const StoredCell stored = readStoredCell(part, value, budget);
+            std::optional<QString> text = cellText(part, type, stored, value, sharedStrings);
             if (!text)
                 continue;
             const int cellRow = std::max(rowNumber, 1); // a cell outside any <row> belongs to row 1
-            place(rows, cellRow, column, std::move(*text));
-            lastRowWithValue = std::max<qsizetype>(lastRowWithValue, cellRow);
+            grid.place(cellRow, column, std::move(*text));
         }
     }
-    rows.resize(lastRowWithValue);
-    return rows;
+    return grid.takeRows();
 }
 
 std::optional<int> xlsxColumnOfReference(QStringView reference)

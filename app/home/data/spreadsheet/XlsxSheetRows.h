@@ -8,17 +8,20 @@
 
 #include <optional>
 
+class XlsxReadBudget;
 class XlsxXmlPart;
 
-// The rows of a worksheet part, row 1 first, up to the last row with a value.
-// Cells are placed by their references, so gaps keep their places: a missing
-// row is an empty row and a missing cell an empty cell. Cell values become
-// their text forms: texts as they are, numbers as xlsxNumberText gives them,
-// booleans as "TRUE" and "FALSE", error values as their codes (#N/A).
+// The rows of a worksheet part that hold a value, in row order. Cells are
+// placed by their references; a row or cell that holds no value is not kept.
+// Cell values become their text forms: texts as they are, numbers as
+// xlsxNumberText gives them, booleans as "TRUE" and "FALSE", error values as
+// their codes (#N/A). An empty value (an empty text, or a value element with
+// nothing in it) is an empty cell, whatever the cell's type.
 //
 // Throws XlsxReadError on malformed XML, a reference outside the sheet's
-// bounds or a shared string index that does not exist.
-QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sharedStrings);
+// bounds or a shared string index that does not exist, and
+// XlsxReadError::tooLarge when the sheet holds more than `budget` allows.
+QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sharedStrings, XlsxReadBudget &budget);
 
 // The zero-based column of a cell reference ("A1" -> 0, "AB7" -> 27), or
 // nothing when it is not one or lies beyond column XFD.

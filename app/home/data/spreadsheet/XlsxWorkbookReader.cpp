@@ -6,18 +6,19 @@
 #include "home/data/spreadsheet/XlsxXmlPart.h"
 #include "home/data/spreadsheet/XlsxZipArchive.h"
 
-std::optional<XlsxSheet> readFirstXlsxSheet(const QByteArray &bytes)
+std::optional<XlsxSheet> readFirstXlsxSheet(const QByteArray &bytes, XlsxReadLimits limits)
 {
     const XlsxZipArchive archive(bytes);
     const XlsxWorkbookParts parts = locateXlsxWorkbookParts(archive);
     if (!parts.firstSheet)
         return std::nullopt;
 
+    XlsxReadBudget budget(limits);
     QStringList sharedStrings;
     if (!parts.sharedStrings.isEmpty() && archive.contains(parts.sharedStrings)) {
         XlsxXmlPart part(archive, parts.sharedStrings);
-        sharedStrings = readXlsxSharedStrings(part);
+        sharedStrings = readXlsxSharedStrings(part, budget);
     }
     XlsxXmlPart sheetPart(archive, parts.firstSheet->part);
-    return XlsxSheet{parts.firstSheet->name, readXlsxSheetRows(sheetPart, sharedStrings)};
+    return XlsxSheet{parts.firstSheet->name, readXlsxSheetRows(sheetPart, sharedStrings, budget)};
 }

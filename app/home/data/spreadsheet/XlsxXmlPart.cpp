@@ -1,5 +1,6 @@
 #include "home/data/spreadsheet/XlsxXmlPart.h"
 
+#include "home/data/spreadsheet/XlsxReadBudget.h"
 #include "home/data/spreadsheet/XlsxReadError.h"
 #include "home/data/spreadsheet/XlsxZipArchive.h"
 
@@ -34,14 +35,7 @@ QXmlStreamReader::TokenType XlsxXmlPart::readNext()
     }
 }
 
-QString XlsxXmlPart::readElementText()
-{
-    QString text;
-    appendElementText(text);
-    return text;
-}
-
-void XlsxXmlPart::appendElementText(QString &text)
+void XlsxXmlPart::appendElementText(QString &text, XlsxReadBudget &budget)
 {
     for (int depth = 1; depth > 0;) {
         switch (readNext()) {
@@ -52,6 +46,7 @@ void XlsxXmlPart::appendElementText(QString &text)
             --depth;
             break;
         case QXmlStreamReader::Characters:
+            budget.spendText(m_xml.text().size());
             text += m_xml.text();
             break;
         default:

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class XlsxReadBudget;
 class XlsxZipArchive;
 struct zip_file;
 
@@ -24,10 +25,9 @@ public:
     // The next token; EndDocument once the part is complete.
     QXmlStreamReader::TokenType readNext();
     // All character data up to the end of the current start element, the
-    // text of its child elements included.
-    QString readElementText();
-    // The same, appended to `text`.
-    void appendElementText(QString &text);
+    // text of its child elements included, appended to `text` and spent from
+    // `budget` as it comes.
+    void appendElementText(QString &text, XlsxReadBudget &budget);
 
     const QXmlStreamReader &xml() const { return m_xml; }
     const QString &name() const { return m_name; }

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 DnsConnectionCubit::DnsConnectionCubit(DnsConnectionRepo repo, QObject *parent, std::chrono::milliseconds period)
     : StateHolder(QStringLiteral("DnsConnectionCubit"), DnsConnectionInitial{}, parent)
     , m_repo(std::move(repo))
@@ -15,6 +17,7 @@ DnsConnectionCubit::DnsConnectionCubit(DnsConnectionRepo repo, QObject *parent, 
 
 void DnsConnectionCubit::startMonitoring()
 {
+    ++m_monitors;
     m_timer.stop();
     checkConnections(false);
     m_timer.start();
@@ -22,7 +25,9 @@ void DnsConnectionCubit::startMonitoring()
 
 void DnsConnectionCubit::stopMonitoring()
 {
-    m_timer.stop();
+    m_monitors = std::max(0, m_monitors - 1);
+    if (m_monitors == 0)
+        m_timer.stop();
 }
 
 QCoro::Task<> DnsConnectionCubit::checkConnections(bool isLoading)
@@ -56,10 +61,13 @@ QCoro::Task<> DnsConnectionCubit::checkConnections(bool isLoading)
 void DnsConnectionCubit::_restartMonitoring()
 {
     m_timer.stop();
-    m_timer.start();
+    // The indicators may all have gone while the check ran.
+    if (m_monitors > 0)
+        m_timer.start();
 }
 
 void DnsConnectionCubit::close()
 {
+    m_monitors = 0;
     m_timer.stop();
 }

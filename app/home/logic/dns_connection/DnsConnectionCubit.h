@@ -11,8 +11,11 @@
 #include <chrono>
 
 // Checks the external MQTT endpoint at once and then every 30 seconds while
-// monitoring (while its indicator is on screen). A check the operator asks
-// for restarts the period from its end.
+// monitoring, that is while at least one of its indicators is on screen. Each
+// indicator starts monitoring once and stops it once; the count keeps a
+// replaced screen's indicator, which goes a moment after the new one came,
+// from stopping the checks of the one shown. A check the operator asks for
+// restarts the period from its end, unless nothing monitors by then.
 class DnsConnectionCubit : public StateHolder<DnsConnectionState>
 {
     Q_OBJECT
@@ -22,8 +25,11 @@ public:
     explicit DnsConnectionCubit(DnsConnectionRepo repo = DnsConnectionRepo(), QObject *parent = nullptr,
                                 std::chrono::milliseconds period = kDefaultPeriod);
 
+    // One more indicator: checks at once and restarts the period.
     void startMonitoring();
+    // One indicator fewer: the periodic checks end with the last one.
     void stopMonitoring();
+    // Whether periodic checks are scheduled now.
     bool isMonitoring() const { return m_timer.isActive(); }
     QCoro::Task<> checkConnections(bool isLoading = false);
     void close();
@@ -33,4 +39,5 @@ private:
 
     DnsConnectionRepo m_repo;
     QTimer m_timer;
+    int m_monitors = 0;
 };

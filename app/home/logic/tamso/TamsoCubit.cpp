@@ -3,19 +3,16 @@
 #include "common/AppException.h"
 #include "common/AppSettings.h"
 #include "common/Console.h"
-#include "common/ProgramExit.h"
 #include "common/SecureStorage.h"
-#include "common/SingleInstanceManager.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/models/DefaultAppInfo.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
-#include "platform/PlatformServices.h"
+#include "home/logic/tamso/UpdateCheck.h"
 
 #include <qcoro/qcorotimer.h>
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,37 +25,6 @@ QCoro::Task<> pause(std::chrono::milliseconds duration)
     timer.start(duration);
     co_await timer;
 }
-
-// This program's version as the update check compares it: the product
-// version, up to any "+".
-QString programVersion(const AppBindings &bindings)
-{
-    try {
-        if (bindings.platform && bindings.platform->processInfo)
-            return QString::fromStdString(bindings.platform->processInfo->productVersion())
-                .section(QLatin1Char('+'), 0, 0);
-    } catch (const std::exception &) {
-    }
-    return {};
-}
-
-QString normalized(const QString &version)
-{
-    return BusCliRepo::normalizeSemverThree(version);
-}
-
-bool isOlder(const QString &a, const QString &b)
-{
-    return BusCliRepo::compareVersion(a, b);
-}
-
-// A step of the update check that ends it with its own text, without the
-// "Check update failed: " of other failures.
-class CheckUpdateFailure : public TextFailure
-{
-public:
-    using TextFailure::TextFailure;
-};
 
 } // namespace
 
@@ -252,176 +218,22 @@ QCoro::Task<> TamsoCubit::uninstallTamsoCli(BusCliCubit *busCliCubit)
     publish(UninstallCliServiceDone{});
 }
 
-QCoro::Task<TamsoCubit::DispatcherOutcome>
-TamsoCubit::runDispatcherAndProbes(QString commandPath, QString currentToolVersion, QString appVersion)
-{
-    const QPointer<TamsoCubit> self(this);
-    const AppBindings bindings = m_bindings;
-    const BusCliRepo repo = m_repo;
-    const Options options = m_options;
-
-    qint64 processId = 0;
-    QString programFolder;
-    if (bindings.platform && bindings.platform->processInfo) {
-        processId = bindings.platform->processInfo->processId();
-        programFolder =
-            QFileInfo(QString::fromStdString(bindings.platform->processInfo->executablePath())).absolutePath();
-    }
-    const ResultMap dispatcher = co_await repo.updateDispatcher(commandPath, processId, appVersion, programFolder);
-    DispatcherOutcome outcome;
-    if (dispatcher.value(QStringLiteral("hasUpdate")).toBool()) {
-        QString message = dispatcher.value(QStringLiteral("message")).toString();
-        if (message.isEmpty())
-            message = QStringLiteral("Update request sent. The app will restart if a newer dispatcher package is "
-                                     "available.");
-        if (self)
-            publish(CheckUpdateComplete{message});
-        outcome.handedOver = true;
-        co_await pause(options.handOverPause);
-        // The restarted program must not find this one's lock still fresh.
-        co_await SingleInstanceManager::instance().cleanup();
-        if (bindings.programExit)
-            bindings.programExit->exit(0);
-        co_return outcome;
-    }
-    outcome.toolUpdate = co_await repo.probeTamsoBusCliUpdateNeeded(commandPath, commandPath, currentToolVersion);
-    outcome.coreUpdate = co_await repo.probeTamsoCoreUpdateNeeded(commandPath);
-    co_return outcome;
-}
-
 QCoro::Task<> TamsoCubit::checkUpdate()
 {
     const QPointer<TamsoCubit> self(this);
-    const AppBindings bindings = m_bindings;
-    const BusCliRepo repo = m_repo;
     publish(ShowLoading{});
-
-    // The outcome is decided in the try block and published after it.
-    std::optional<TamsoState> finalState;
-    std::optional<QString> newCoreVersion;
-    try {
-        if (!bindings.appInfor || !bindings.appInfor->cliInfor)
-            throw TextFailure(QStringLiteral("no CLI record"));
-        AppInfor *appInfor = bindings.appInfor; // program-wide
-        const QString installationDir = appInfor->cliInfor->installationDir;
-        QString commandPath = appInfor->cliInfor->basedCmd;
-        const QString targetTool = normalized(kTargetToolVersion);
-        const QString targetCore = normalized(kTargetCoreVersion);
-
-        const std::optional<QString> reported = co_await repo.getTamsoCliReportedVersion(commandPath);
-        QString currentTool;
-        if (reported)
-            currentTool = normalized(*reported);
-        else if (appInfor->cliInfor)
-            currentTool = appInfor->cliInfor->version;
-        const QString appVersion = programVersion(bindings);
-
-        const bool legacy = isOlder(normalized(currentTool), targetTool);
-        bool toolUpdate = false;
-        bool coreUpdate = false;
-        bool dispatcherRan = false;
-        bool updated = false;
-        if (legacy) {
-            toolUpdate = isOlder(normalized(currentTool), targetTool);
-            const QString storedCore = appInfor->coreInfor ? appInfor->coreInfor->version : QString();
-            coreUpdate = isOlder(normalized(storedCore), targetCore);
-        } else {
-            if (!self)
-                co_return;
-            const DispatcherOutcome dispatcher = co_await runDispatcherAndProbes(commandPath, currentTool, appVersion);
-            if (dispatcher.handedOver)
-                co_return;
-            dispatcherRan = true;
-            toolUpdate = dispatcher.toolUpdate;
-            coreUpdate = dispatcher.coreUpdate;
-        }
-
-        if (!toolUpdate && !coreUpdate) {
-            finalState = CheckUpdateAllLatest{};
-        } else {
-            if (legacy && toolUpdate) {
-                const ResultMap upgrade = co_await repo.upgradeTamsoBusCliViaZip(installationDir);
-                if (!upgrade.value(QStringLiteral("success")).toBool()) {
-                    QString message = upgrade.value(QStringLiteral("message")).toString();
-                    throw CheckUpdateFailure(message.isEmpty() ? QStringLiteral("Update Tamso CLI failed") : message);
-                }
-                commandPath = upgrade.value(QStringLiteral("newBasedCmd")).toString();
-                if (appInfor->cliInfor) {
-                    appInfor->cliInfor->basedCmd = commandPath;
-                    appInfor->cliInfor->version = kTargetToolVersion;
-                    co_await bindings.secureStorage->saveTamsoCli(*appInfor->cliInfor);
-                }
-                const std::optional<QString> afterUpgrade = co_await repo.getTamsoCliReportedVersion(commandPath);
-                currentTool = afterUpgrade ? normalized(*afterUpgrade)
-                                           : (appInfor->cliInfor ? appInfor->cliInfor->version : QString());
-                if (!isOlder(normalized(currentTool), targetTool) && !dispatcherRan) {
-                    if (!self)
-                        co_return;
-                    const DispatcherOutcome dispatcher =
-                        co_await runDispatcherAndProbes(commandPath, currentTool, appVersion);
-                    if (dispatcher.handedOver)
-                        co_return;
-                    dispatcherRan = true;
-                }
-                updated = true;
-            }
-
-            const bool stillLegacy = isOlder(normalized(currentTool), targetTool);
-            if (!stillLegacy && toolUpdate) {
-                std::optional<QString> stepFailure;
-                try {
-                    const ResultMap cliUpdate =
-                        co_await repo.updateTamsoBusCliViaCliUpdate(commandPath, commandPath, currentTool);
-                    if (cliUpdate.value(QStringLiteral("hasUpdate")).toBool()) {
-                        const std::optional<QString> afterUpdate =
-                            co_await repo.getTamsoCliReportedVersion(commandPath);
-                        if (appInfor->cliInfor) {
-                            if (afterUpdate && !afterUpdate->isEmpty())
-                                appInfor->cliInfor->version = normalized(*afterUpdate);
-                            co_await bindings.secureStorage->saveTamsoCli(*appInfor->cliInfor);
-                        }
-                        updated = true;
-                    }
-                } catch (const std::exception &error) {
-                    stepFailure = exceptionText(error);
-                }
-                if (stepFailure)
-                    throw CheckUpdateFailure(*stepFailure);
-            }
-
-            if (coreUpdate) {
-                if (stillLegacy) {
-                    const ResultMap reinit = co_await repo.reInitTamsoCore(commandPath);
-                    if (!reinit.value(QStringLiteral("success")).toBool()) {
-                        QString message = reinit.value(QStringLiteral("message")).toString();
-                        throw CheckUpdateFailure(message.isEmpty() ? QStringLiteral("Update Tamso Core failed")
-                                                                   : message);
-                    }
-                } else {
-                    co_await repo.updateTamsoCoreViaCliUpdate(commandPath);
-                }
-                if (appInfor->coreInfor) {
-                    appInfor->coreInfor->version = kTargetCoreVersion;
-                    co_await bindings.secureStorage->saveTamsoCore(*appInfor->coreInfor);
-                }
-                newCoreVersion = kTargetCoreVersion;
-                updated = true;
-            }
-            if (updated)
-                finalState = CheckUpdateComplete{QStringLiteral("Updates completed.")};
-            else
-                finalState = CheckUpdateAllLatest{};
-        }
-    } catch (const CheckUpdateFailure &failure) {
-        finalState = TamsoError{failure.text()};
-    } catch (const std::exception &error) {
-        finalState = TamsoError{QStringLiteral("Check update failed: ") + exceptionText(error)};
-    }
-    if (!self)
+    const auto onHandOver = [self](const QString &message) {
+        if (self)
+            self->publish(CheckUpdateComplete{message});
+    };
+    const UpdateCheck check(m_bindings, m_repo, QPointer<QObject>(this), m_options.handOverPause, onHandOver);
+    QCoro::Task<UpdateCheck::Outcome> running = check.run();
+    const UpdateCheck::Outcome outcome = co_await std::move(running);
+    if (!self || !outcome.finalState)
         co_return;
-    if (newCoreVersion)
-        publish(TamsoCoreServiceUpdated{*newCoreVersion});
-    publish(*finalState);
+    if (outcome.newCoreVersion)
+        publish(TamsoCoreServiceUpdated{*outcome.newCoreVersion});
+    publish(*outcome.finalState);
 }
 
 void TamsoCubit::close()

@@ -51,21 +51,7 @@ public:
     // the next core call reads the stored token again.
     void close();
 
-    // The target versions of the update check.
-    static inline const QString kTargetToolVersion = QStringLiteral("1.0.1");
-    static inline const QString kTargetCoreVersion = QStringLiteral("1.1.1");
-
 private:
-    // What the dispatcher step of the update check found. Called only while
-    // the holder exists (it reads the holder at entry).
-    struct DispatcherOutcome
-    {
-        bool handedOver = false; // the program is ending: nothing more may run
-        bool toolUpdate = false;
-        bool coreUpdate = false;
-    };
-    QCoro::Task<DispatcherOutcome> runDispatcherAndProbes(QString commandPath, QString currentToolVersion,
-                                                          QString appVersion);
     // Clears the store, then puts the default user, CLI and core records into
     // AppInfor and stores them, in this order.
     static QCoro::Task<> resetRecordsToDefaults(AppBindings bindings, BusCliRepo repo);

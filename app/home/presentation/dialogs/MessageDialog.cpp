@@ -35,12 +35,12 @@ QCoro::Task<int> showMessageDialog(QWidget *context, MessageDialogOptions option
     int chosen = -1;
     auto *row = new QHBoxLayout;
     row->addStretch();
-    for (const DialogButton &spec : std::as_const(options.buttons)) {
-        auto *button = new QPushButton(spec.text, dialog);
-        if (!spec.tone.isEmpty())
-            button->setProperty("tone", spec.tone);
-        button->setDefault(spec.isDefault);
-        const int result = spec.result;
+    for (const DialogButton &choice : std::as_const(options.buttons)) {
+        auto *button = new QPushButton(choice.text, dialog);
+        if (!choice.tone.isEmpty())
+            button->setProperty("tone", choice.tone);
+        button->setDefault(choice.isDefault);
+        const int result = choice.result;
         // The waiting coroutine, and so `chosen`, lives until the dialog closes.
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, result, &chosen] {
             chosen = result;

@@ -16,6 +16,7 @@
 #include "home/presentation/dns_port/DnsPortInput.h"
 #include "home/presentation/dns_port/DnsPortObjectNames.h"
 #include "home/presentation/widgets/FormCard.h"
+#include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
 
 #include <QLabel>
@@ -80,7 +81,7 @@ DnsPortScreen::DnsPortScreen(ScreenContext context, QWidget *parent)
     if (m_context.tamsoCoreCubit)
         connect(m_context.tamsoCoreCubit, &StateHolderBase::stateChanged, this, &DnsPortScreen::reactToCoreState);
 
-    m_dns->setFocus(Qt::OtherFocusReason);
+    setInitialFocus(this, m_dns);
     loadSavedConfiguration();
 }
 

@@ -9,6 +9,7 @@
 #include "home/presentation/home/HomeObjectNames.h"
 #include "home/presentation/home/ServiceStatusRow.h"
 #include "home/presentation/theme/Theme.h"
+#include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
 #include "home/presentation/widgets/StillShown.h"
 
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,18 +26,18 @@
 
 namespace {
 
-struct ServiceRowSpec
+struct ShownService
 {
     QString service;
     QString label;
 };
 
 // The rows, in the order shown and queried.
-const QList<ServiceRowSpec> &serviceRows()
+const QList<ShownService> &serviceRows()
 {
-    static const QList<ServiceRowSpec> rows{{Stack::postgres, QStringLiteral("Database")},
-                                            {Stack::mosquitto, QStringLiteral("Data service")},
-                                            {Stack::tamsoCore, QStringLiteral("Core service")}};
+    static const QList<ShownService> rows{{Stack::postgres, QStringLiteral("Database")},
+                                          {Stack::mosquitto, QStringLiteral("Data service")},
+                                          {Stack::tamsoCore, QStringLiteral("Core service")}};
     return rows;
 }
 
@@ -50,7 +52,7 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
 {
     setObjectName(QLatin1String(HomeObjectNames::screen));
     setAttribute(Qt::WA_StyledBackground);
-    for (const ServiceRowSpec &row : serviceRows())
+    for (const ShownService &row : serviceRows())
         m_statuses.insert(row.service, Stack::unknownStatus);
 
     auto *layout = new QVBoxLayout(this);
@@ -84,10 +86,10 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     auto *rowsLayout = new QVBoxLayout(m_rowsPanel);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(4);
-    for (const ServiceRowSpec &spec : serviceRows()) {
-        auto *row = new ServiceStatusRow(spec.service, spec.label, m_rowsPanel);
+    for (const ShownService &shown : serviceRows()) {
+        auto *row = new ServiceStatusRow(shown.service, shown.label, m_rowsPanel);
         rowsLayout->addWidget(row);
-        m_rows.insert(spec.service, row);
+        m_rows.insert(shown.service, row);
     }
     cardLayout->addWidget(m_rowsPanel);
     layout->addWidget(card, 0, Qt::AlignHCenter);
@@ -106,6 +108,8 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     setTabOrder(configureDns, configurePorts);
     setTabOrder(configurePorts, m_startButton);
     setTabOrder(m_startButton, m_stopButton);
+    // Not the start button: a stray key must not start the plant.
+    setInitialFocus(this, configureDns);
 
     connect(configureDns, &QPushButton::clicked, this, [this] { m_context.navigate(QStringLiteral("/dns_port")); });
     connect(configurePorts, &QPushButton::clicked, this,
@@ -116,7 +120,13 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     m_statusTimer = new QTimer(this);
     m_statusTimer->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
     m_statusTimer->setInterval(statusPollPeriod);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] { refreshStatuses(); });
+    connect(m_statusTimer, &QTimer::timeout, this, [this] {
+        // A slow tool must not pile refreshes up in the command queue (where
+        // they would also hold back a start or stop): a poll that finds the
+        // last refresh still running waits for the next period.
+        if (m_refreshesRunning == 0)
+            refreshStatuses();
+    });
 
     render();
     if (m_context.busCliCubit)
@@ -147,20 +157,16 @@ void HomeScreen::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void HomeScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_focusGiven)
-        return;
-    m_focusGiven = true;
-    setFocus(Qt::OtherFocusReason);
-}
-
 QCoro::Task<> HomeScreen::refreshStatuses()
 {
     const QPointer<HomeScreen> self(this);
     if (cliStatusPollingPauseCount() > 0)
         co_return;
+    ++m_refreshesRunning;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_refreshesRunning;
+    });
     const AppInfor *appInfor = m_context.bindings.appInfor;
     const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
     if (basedCmd.isEmpty()) {
@@ -176,7 +182,7 @@ QCoro::Task<> HomeScreen::refreshStatuses()
     bool failed = false;
     try {
         // One after the other, like every command of the tool.
-        for (const ServiceRowSpec &row : serviceRows()) {
+        for (const ShownService &row : serviceRows()) {
             const QString status = co_await repo.checkServiceStatus(row.service, basedCmd);
             // A screen that is gone asks nothing more.
             if (!isStillShown(self))

@@ -32,7 +32,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> refreshStatuses();
@@ -57,8 +56,8 @@ private:
     bool m_loading = true;
     bool m_busy = false;
     bool m_errorDialogOpen = false;
-    bool m_focusGiven = false;
     int m_lastRun = 0;
+    int m_refreshesRunning = 0;
     QTimer *m_statusTimer = nullptr;
     CliStatusPollingPauseListenerId m_pauseListener = 0;
 

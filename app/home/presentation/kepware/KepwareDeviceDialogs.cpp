@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <limits>
-
 namespace Names = KepwareDevicesObjectNames;
 
 namespace {
@@ -68,6 +66,29 @@ QFormLayout *newForm(OverlayDialog *dialog)
     return form;
 }
 
+// The line that says why an exported project would leave the device out;
+// hidden while nothing is wrong.
+QLabel *addExportWarning(OverlayDialog *dialog)
+{
+    auto *warning = new QLabel(dialog);
+    warning->setObjectName(QLatin1String(Names::exportWarning));
+    warning->setWordWrap(true);
+    warning->hide();
+    dialog->content()->addWidget(warning);
+    return warning;
+}
+
+void showExportProblem(QLabel *warning, const std::optional<KepwareExportCheck> &check, const QString &deviceId)
+{
+    const std::optional<QString> problem =
+        check && !deviceId.isEmpty() ? check->problemWith(deviceId) : std::nullopt;
+    if (problem)
+        warning->setText(QStringLiteral("This device will not be exported: ") + *problem);
+    warning->setVisible(problem.has_value());
+}
+
+const QString portOutOfRange = QStringLiteral("Port must be an integer from 1 to 65535");
+
 } // namespace
 
 std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idText, const QString &portText)
@@ -77,8 +98,10 @@ std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idTe
     if (deviceId.isEmpty() || port.isEmpty())
         return QStringLiteral("Please fill in all fields");
     const std::optional<qint64> number = wholeNumberOf(port);
-    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+    if (!number)
         return QStringLiteral("Please enter a valid port number");
+    if (*number < lowestDevicePort || *number > highestDevicePort)
+        return portOutOfRange;
     return NewKepwareDevice{deviceId, static_cast<int>(*number)};
 }
 
@@ -90,7 +113,8 @@ std::optional<int> readKepwareDevicePort(const QString &portText)
     return static_cast<int>(*number);
 }
 
-QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen)
+QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen,
+                                                                    std::optional<KepwareExportCheck> exportCheck)
 {
     OverlayDialog *dialog = newDialog(context, Names::addDialog, QStringLiteral("Add New Device"));
     QFormLayout *form = newForm(dialog);
@@ -98,6 +122,10 @@ QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *con
                              Names::addIdEdit, false);
     QLineEdit *port =
         addField(dialog, form, QStringLiteral("Port"), QStringLiteral("e.g., 40000"), Names::addPortEdit, true);
+    QLabel *warning = addExportWarning(dialog);
+    QObject::connect(id, &QLineEdit::textChanged, warning, [warning, exportCheck](const QString &text) {
+        showExportProblem(warning, exportCheck, text.trimmed());
+    });
     QPushButton *add = addButtons(dialog, QStringLiteral("Add Device"), Names::addConfirmButton, Names::addCancelButton);
 
     // The waiting coroutine, and so `chosen`, lives until the dialog closes.
@@ -115,7 +143,8 @@ QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *con
     co_return chosen;
 }
 
-QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device)
+QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device,
+                                                        std::optional<KepwareExportCheck> exportCheck)
 {
     OverlayDialog *dialog = newDialog(context, Names::editDialog, QStringLiteral("Edit device port"));
     auto *deviceId = new QLabel(device.deviceId, dialog);
@@ -126,13 +155,14 @@ QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, Screen
         addField(dialog, form, QStringLiteral("Port"), QStringLiteral("1 - 65535"), Names::editPortEdit, true);
     port->setText(QString::number(device.port));
     port->selectAll();
+    showExportProblem(addExportWarning(dialog), exportCheck, device.deviceId);
     QPushButton *save = addButtons(dialog, QStringLiteral("Save"), Names::editSaveButton, Names::editCancelButton);
 
     std::optional<int> chosen;
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, port, screen, &chosen] {
         chosen = readKepwareDevicePort(port->text());
         if (!chosen) {
-            screen.showFailure(QStringLiteral("Port must be an integer from 1 to 65535"));
+            screen.showFailure(portOutOfRange);
             return;
         }
         dialog->accept();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/data/kepware/KepwareExportCheck.h"
 #include "home/data/models/KepwareDevice.h"
 #include "home/presentation/shell/ScreenContext.h"
 
@@ -16,11 +17,12 @@ class QWidget;
 struct NewKepwareDevice
 {
     QString deviceId; // trimmed
-    int port = 0;     // any whole number: the core service judges the range
+    int port = 0;     // 1 to 65535
 };
 
 // What is wrong with the texts of the add dialog ("Please fill in all fields",
-// "Please enter a valid port number"), or the device they give.
+// "Please enter a valid port number", "Port must be an integer from 1 to
+// 65535"), or the device they give.
 std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idText, const QString &portText);
 // The port of the edit dialog's text, or nothing unless it is a whole number
 // from 1 to 65535.
@@ -28,10 +30,15 @@ std::optional<int> readKepwareDevicePort(const QString &portText);
 
 // "Add New Device": yields the device once the texts are valid, nothing when
 // cancelled. A problem is shown as a red notice and the dialog stays open.
-QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen);
+// While the typed id is one an exported project would leave out
+// (`exportCheck`, when there is one), the dialog says so under the fields.
+QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen,
+                                                                    std::optional<KepwareExportCheck> exportCheck);
 
-// "Edit device port" for `device`: yields the new port, nothing when cancelled.
-QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device);
+// "Edit device port" for `device`: yields the new port, nothing when
+// cancelled. Says so when an exported project leaves the device out.
+QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device,
+                                                        std::optional<KepwareExportCheck> exportCheck);
 
 // "Delete device": true only when the operator presses "Delete".
 QCoro::Task<bool> confirmKepwareDeviceDeletion(QWidget *context, QString deviceId);

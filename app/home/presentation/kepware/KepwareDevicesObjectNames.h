@@ -54,6 +54,8 @@ inline constexpr const char *editDeviceId = "kepwareEditPortDeviceId";
 inline constexpr const char *editPortEdit = "kepwareEditPortEdit";
 inline constexpr const char *editSaveButton = "kepwareEditPortSaveButton";
 inline constexpr const char *editCancelButton = "kepwareEditPortCancelButton";
+// In the add and edit dialogs: why an exported project would leave the device out.
+inline constexpr const char *exportWarning = "kepwareExportWarning";
 inline constexpr const char *deleteDialog = "kepwareDeleteDeviceDialog";
 inline constexpr const char *deleteConfirmButton = "kepwareDeleteDeviceConfirmButton";
 inline constexpr const char *deleteCancelButton = "kepwareDeleteDeviceCancelButton";

@@ -1,5 +1,6 @@
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 
+#include "home/data/kepware/KepwareTemplateAsset.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
 #include "home/presentation/kepware/KepwareDeviceGrouping.h"
@@ -8,6 +9,7 @@
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
 #include "home/presentation/theme/Theme.h"
 #include "home/presentation/widgets/DnsConnectionStatus.h"
+#include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
 
 #include <QHBoxLayout>
@@ -109,6 +111,8 @@ QWidget *KepwareDevicesScreen::buildTitleBar()
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this, &KepwareDevicesScreen::loadDevices);
+    // The action buttons are hidden while the devices load.
+    setInitialFocus(this, refresh);
     layout->addWidget(refresh);
     // A compact badge: left to grow, it would take the title bar's free width.
     auto *dnsStatus = new DnsConnectionStatus(m_context, bar);
@@ -356,10 +360,24 @@ QCoro::Task<std::optional<QList<KepwareDevice>>> KepwareDevicesScreen::loadLates
     co_return m_devices;
 }
 
+std::optional<KepwareExportCheck> KepwareDevicesScreen::exportCheck()
+{
+    if (!m_exportCheck) {
+        try {
+            m_exportCheck = KepwareExportCheck::forTemplate(readKepwareTemplateText());
+        } catch (const std::exception &) {
+            // The export itself says what is wrong with the template.
+        }
+    }
+    return m_exportCheck;
+}
+
 QCoro::Task<> KepwareDevicesScreen::addDevice()
 {
     const QPointer<KepwareDevicesScreen> self(this);
-    const std::optional<NewKepwareDevice> device = co_await askForNewKepwareDevice(this, m_context);
+    const std::optional<KepwareExportCheck> check = exportCheck();
+    QCoro::Task<std::optional<NewKepwareDevice>> asking = askForNewKepwareDevice(this, m_context, check);
+    const std::optional<NewKepwareDevice> device = co_await std::move(asking);
     if (!self || !device || !m_context.tamsoCoreCubit)
         co_return;
     m_context.tamsoCoreCubit->createKepwareDevice(device->deviceId, device->port, false);
@@ -368,7 +386,9 @@ QCoro::Task<> KepwareDevicesScreen::addDevice()
 QCoro::Task<> KepwareDevicesScreen::editPort(KepwareDevice device)
 {
     const QPointer<KepwareDevicesScreen> self(this);
-    const std::optional<int> port = co_await askForKepwareDevicePort(this, m_context, device);
+    const std::optional<KepwareExportCheck> check = exportCheck();
+    QCoro::Task<std::optional<int>> asking = askForKepwareDevicePort(this, m_context, device, check);
+    const std::optional<int> port = co_await std::move(asking);
     if (!self || !port || !m_context.tamsoCoreCubit)
         co_return;
     m_context.tamsoCoreCubit->updateKepwareDevicePort(device.deviceId, *port, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/data/kepware/KepwareExportCheck.h"
 #include "home/data/models/KepwareDevice.h"
 #include "home/logic/tamso_core/TamsoCoreState.h"
 #include "home/presentation/shell/ScreenContext.h"
@@ -72,6 +73,10 @@ private:
     // the load failed. Nothing when the screen went meanwhile.
     QCoro::Task<std::optional<QList<KepwareDevice>>> loadLatestDevices();
 
+    // Which devices the export would leave out, for the dialogs' warnings;
+    // read from the template on first use. Nothing when it cannot be read.
+    std::optional<KepwareExportCheck> exportCheck();
+
     ScreenContext m_context;
     QList<KepwareDevice> m_devices;
     // Bumped when m_devices changes, so the cards are rebuilt only then.
@@ -80,6 +85,7 @@ private:
     std::optional<KepwareDevice> m_selected;
     QHash<QString, bool> m_groupExpanded;
     bool m_bulkImport = false;
+    std::optional<KepwareExportCheck> m_exportCheck;
 
     QWidget *m_actions = nullptr;
     QStackedWidget *m_content = nullptr;

@@ -104,11 +104,17 @@ QCoro::Task<> KepwareDevicesScreen::exportProject()
     }
     const QString setTime = project.includesSetTime ? QStringLiteral("SETTIME included (port 30003)")
                                                     : QStringLiteral("SETTIME not in template");
-    context.showSuccess(QStringLiteral("Saved %1. %2 channel(s), %3 device(s), %4.")
-                            .arg(shownPath(path))
-                            .arg(project.channelCount)
-                            .arg(project.deviceCount)
-                            .arg(setTime));
+    const QString saved = QStringLiteral("Saved %1. %2 channel(s), %3 device(s), %4.")
+                              .arg(shownPath(path))
+                              .arg(project.channelCount)
+                              .arg(project.deviceCount)
+                              .arg(setTime);
+    // A device the project leaves out turns the notice orange and is named.
+    const QString leftOut = project.leftOutText();
+    if (leftOut.isEmpty())
+        context.showSuccess(saved);
+    else
+        context.showWarning(saved + u' ' + leftOut);
 }
 
 QCoro::Task<> KepwareDevicesScreen::syncPorts()
@@ -217,7 +223,7 @@ QCoro::Task<> KepwareDevicesScreen::importSpreadsheet()
         co_return;
 
     m_bulkImport = true;
-    m_work->setRowProgress(0, static_cast<int>(sheet.deviceRows.size()));
+    m_work->setRowProgress(0, sheet.rowCount);
     auto sink = std::make_shared<GuardedKepwareDeviceSink<TamsoCoreCubit>>(context.tamsoCoreCubit);
     const DeviceImportProgress progress = [self](int rowsDone, int rowsTotal) {
         if (self)

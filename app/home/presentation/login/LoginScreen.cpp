@@ -2,6 +2,7 @@
 
 #include "home/logic/tamso/TamsoCubit.h"
 #include "home/presentation/login/LoginObjectNames.h"
+#include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/OverlayDialog.h"
 #include "home/presentation/widgets/Spinner.h"
 
@@ -96,6 +97,9 @@ LoginScreen::LoginScreen(ScreenContext context, QWidget *parent)
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: it would show no focus, and Tab brings into view
+    // whatever field it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *centring = new QWidget;
     auto *centringLayout = new QHBoxLayout(centring);
     centringLayout->setContentsMargins(24, 48, 24, 24);
@@ -108,7 +112,7 @@ LoginScreen::LoginScreen(ScreenContext context, QWidget *parent)
     render();
     if (m_context.tamsoCubit)
         connect(m_context.tamsoCubit, &StateHolderBase::stateChanged, this, &LoginScreen::onStateChanged);
-    m_userName->setFocus(Qt::OtherFocusReason);
+    setInitialFocus(this, m_userName);
 }
 
 void LoginScreen::showFieldMessage(QLineEdit *field, QLabel *message, const QString &text)

@@ -15,6 +15,7 @@
 #include "home/presentation/service_ports/PortField.h"
 #include "home/presentation/service_ports/ServicePortsObjectNames.h"
 #include "home/presentation/widgets/FormCard.h"
+#include "home/presentation/widgets/InitialFocus.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -103,7 +104,7 @@ ServicePortsScreen::ServicePortsScreen(ScreenContext context, const QVariantMap 
     connect(m_databasePort->edit(), &QLineEdit::returnPressed, m_doneButton, &QPushButton::click);
     connect(m_dataPort->edit(), &QLineEdit::returnPressed, m_doneButton, &QPushButton::click);
 
-    m_databasePort->edit()->setFocus(Qt::OtherFocusReason);
+    setInitialFocus(this, m_databasePort->edit());
     load();
 }
 

@@ -12,6 +12,7 @@
 #include "home/presentation/setting/InstallationFolder.h"
 #include "home/presentation/setting/SettingObjectNames.h"
 #include "home/presentation/setting/ToolReadyNextStep.h"
+#include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/NoticeBar.h"
 #include "home/presentation/widgets/StillShown.h"
 
@@ -110,6 +111,7 @@ SettingScreen::SettingScreen(ScreenContext context, PathStyle pathStyle, QWidget
 
     setTabOrder(m_folderEdit, m_folderButton);
     setTabOrder(m_folderButton, m_completeButton);
+    setInitialFocus(this, m_folderEdit);
 
     // Made after the controls, so that it lies above them.
     m_progress = new InstallProgressOverlay(this);
@@ -121,16 +123,6 @@ SettingScreen::SettingScreen(ScreenContext context, PathStyle pathStyle, QWidget
         render(m_context.busCliCubit->state());
         connect(m_context.busCliCubit, &StateHolderBase::stateChanged, this, &SettingScreen::onBusCliStateChanged);
     }
-}
-
-void SettingScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_focusGiven)
-        return;
-    m_focusGiven = true;
-    if (!m_progress->isShown())
-        m_folderEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingScreen::keyPressEvent(QKeyEvent *event)

@@ -25,7 +25,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void render(const BusCliState &state);
@@ -48,5 +47,4 @@ private:
     // a second flow beside the running one.
     bool m_completing = false;
     bool m_checkingNextStep = false;
-    bool m_focusGiven = false;
 };

@@ -250,8 +250,11 @@ QCoro::Task<> RootShell::openUninstallDialog()
 
 void RootShell::start()
 {
-    // Notices float over the whole window, dialogs included.
+    // Notices float over the whole window, dialogs included; the shell makes
+    // room for them, so that a notice never hides a control.
     m_context.noticeBar = new NoticeBar(window());
+    connect(m_context.noticeBar, &NoticeBar::spaceChanged, this,
+            [this](int height) { layout()->setContentsMargins(0, 0, 0, height); });
     window()->installEventFilter(this);
     m_context.router->navigate(QStringLiteral("/loading"));
     // The spinner stands for the content until the application holder first reports.

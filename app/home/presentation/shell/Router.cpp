@@ -2,7 +2,9 @@
 
 #include "common/Console.h"
 #include "home/presentation/ObjectNames.h"
+#include "home/presentation/widgets/InitialFocus.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 Router::Router(QWidget *parent)
@@ -37,6 +39,10 @@ QString Router::resolve(const QString &route) const
 void Router::navigate(const QString &route, const QVariantMap &arguments)
 {
     const QString target = resolve(route);
+    // The screen on display stays as it is: what the operator typed there, and
+    // its work, survive a second request for it.
+    if (m_currentScreen && target == m_currentRoute && arguments == m_currentArguments)
+        return;
     const auto found = m_routes.constFind(target);
     if (found == m_routes.constEnd()) {
         Console::writeLine(QStringLiteral("Unknown route: ") + target);
@@ -50,7 +56,34 @@ void Router::navigate(const QString &route, const QVariantMap &arguments)
     }
     m_currentScreen = screen;
     m_currentRoute = target;
+    m_currentArguments = arguments;
     layout()->addWidget(screen);
     screen->show();
+    focusCurrentScreen();
     emit routeChanged(target);
+}
+
+void Router::focusCurrentScreen()
+{
+    m_focusPending = false;
+    if (!m_currentScreen)
+        return;
+    // Under a cover nothing here takes the focus; it comes when the cover goes.
+    if (!isEnabled()) {
+        m_focusPending = true;
+        return;
+    }
+    QWidget *control = initialFocus(m_currentScreen);
+    // Relative to the screen: the window itself may still be hidden.
+    if (control && control->isVisibleTo(m_currentScreen) && control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+    else // the keys go nowhere rather than to a control outside the screen
+        m_currentScreen->setFocus(Qt::OtherFocusReason);
+}
+
+void Router::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && m_focusPending)
+        focusCurrentScreen();
 }

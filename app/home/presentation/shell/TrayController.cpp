@@ -13,8 +13,8 @@ TrayController::TrayController(QObject *parent)
     connect(m_open, &QAction::triggered, this, &TrayController::showRequested);
     connect(m_exit, &QAction::triggered, this, &TrayController::exitRequested);
 
+    // No tool tip: the icon alone stands for the program.
     m_icon.setIcon(QIcon(QStringLiteral(":/ui/icons/app_icon.svg")));
-    m_icon.setToolTip(QStringLiteral("TamsoDozi"));
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayController::onActivated);
 

@@ -16,6 +16,7 @@ public:
     explicit TrayController(QObject *parent = nullptr);
 
     bool isShown() const { return m_icon.isVisible(); }
+    const QSystemTrayIcon &icon() const { return m_icon; }
     QMenu *menu() { return &m_menu; }
     QAction *openAction() const { return m_open; }
     QAction *exitAction() const { return m_exit; }

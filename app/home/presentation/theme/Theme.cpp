@@ -8,40 +8,40 @@ namespace Theme {
 
 QFont font(TextStyle style)
 {
-    struct Spec
+    struct Look
     {
         int pixelSize;
         QFont::Weight weight;
         bool rounded;
     };
-    Spec spec{16, QFont::Normal, false};
+    Look look{16, QFont::Normal, false};
     switch (style) {
     case TextStyle::TitleH2:
-        spec = {30, QFont::DemiBold, false};
+        look = {30, QFont::DemiBold, false};
         break;
     case TextStyle::TitleH4:
-        spec = {20, QFont::DemiBold, false};
+        look = {20, QFont::DemiBold, false};
         break;
     case TextStyle::TitleH5:
-        spec = {16, QFont::DemiBold, true};
+        look = {16, QFont::DemiBold, true};
         break;
     case TextStyle::BasedNormal:
-        spec = {16, QFont::Normal, false};
+        look = {16, QFont::Normal, false};
         break;
     case TextStyle::BasedStrong:
-        spec = {16, QFont::DemiBold, false};
+        look = {16, QFont::DemiBold, false};
         break;
     case TextStyle::SmallNormal:
-        spec = {14, QFont::Normal, false};
+        look = {14, QFont::Normal, false};
         break;
     }
     QFont result;
     // The designed faces first; common system faces where they are missing.
-    const QString designed = spec.rounded ? QStringLiteral("SF Pro Rounded") : QStringLiteral("SF Pro");
+    const QString designed = look.rounded ? QStringLiteral("SF Pro Rounded") : QStringLiteral("SF Pro");
     result.setFamilies(
         {designed, QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-    result.setPixelSize(spec.pixelSize);
-    result.setWeight(spec.weight);
+    result.setPixelSize(look.pixelSize);
+    result.setWeight(look.weight);
     return result;
 }
 

@@ -31,6 +31,8 @@ QCoro::Task<> showSnapshot(QWidget *context, QString snapshot)
     text->setObjectName(QLatin1String(ObjectNames::logText));
     text->setAccessibleName(QStringLiteral("Applog"));
     text->setPlainText(snapshot);
+    // Tab leaves the text for the button, as everywhere else.
+    text->setTabChangesFocus(true);
     QFont small = text->font();
     small.setPixelSize(10);
     text->setFont(small);

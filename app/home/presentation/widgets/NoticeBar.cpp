@@ -33,7 +33,7 @@ NoticeBar::NoticeBar(QWidget *window)
     // Screen readers announce a notice when it appears.
     setAccessibleName(QStringLiteral("Notice"));
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    connect(&m_timer, &QTimer::timeout, this, &NoticeBar::hideNotice);
     window->installEventFilter(this);
     hide();
 }
@@ -46,15 +46,26 @@ void NoticeBar::showNotice(const QString &text, Kind kind, std::chrono::millisec
     setProperty("tone", toneOf(kind));
     style()->unpolish(this);
     style()->polish(this);
-    place();
     show();
     raise();
+    place();
     m_timer.start(m_durationOverride.value_or(duration));
+}
+
+int NoticeBar::space() const
+{
+    return isVisibleTo(parentWidget()) ? height() : 0;
+}
+
+void NoticeBar::hideNotice()
+{
+    hide();
+    emit spaceChanged(0);
 }
 
 bool NoticeBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisibleTo(parentWidget()))
         place();
     return QLabel::eventFilter(watched, event);
 }
@@ -65,4 +76,5 @@ void NoticeBar::place()
     const int width = window->width();
     const int height = heightForWidth(width) > 0 ? std::max(48, heightForWidth(width)) : 48;
     setGeometry(0, window->height() - height, width, height);
+    emit spaceChanged(height);
 }

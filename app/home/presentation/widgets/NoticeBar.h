@@ -7,7 +7,8 @@
 
 // The bar at the bottom of the window that tells the outcome of an operation
 // for a few seconds: green for success, red for a failure, orange for a warning
-// or partial result. A new notice replaces the one shown.
+// or partial result. A new notice replaces the one shown. It covers nothing:
+// what lies along the bottom of the window makes room for it (`spaceChanged`).
 class NoticeBar : public QLabel
 {
     Q_OBJECT
@@ -22,15 +23,21 @@ public:
 
     void showNotice(const QString &text, Kind kind, std::chrono::milliseconds duration = kDefaultDuration);
     Kind kind() const { return m_kind; }
+    // The height it takes at the bottom of the window now (0 while hidden).
+    int space() const;
 
     // Tests shorten every duration instead of waiting.
     void setDurationOverride(std::optional<std::chrono::milliseconds> duration) { m_durationOverride = duration; }
+
+signals:
+    void spaceChanged(int height);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
+    void hideNotice();
 
     Kind m_kind = Kind::Success;
     QTimer m_timer;

@@ -1,6 +1,7 @@
 #include "home/presentation/widgets/OverlayDialog.h"
 
 #include "home/presentation/widgets/Cover.h"
+#include "home/presentation/widgets/NoticeBar.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -54,6 +55,13 @@ OverlayDialog::OverlayDialog(QWidget *context)
     row->addStretch();
     m_placement->addLayout(row);
     m_placement->addStretch();
+    m_bottomMargin = m_placement->contentsMargins().bottom();
+
+    // A notice shown meanwhile lies below the card, never over its buttons.
+    if (auto *notice = m_cover->parentWidget()->findChild<NoticeBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        connect(notice, &NoticeBar::spaceChanged, this, &OverlayDialog::keepClearOf);
+        keepClearOf(notice->space());
+    }
 
     connect(m_cover, &Cover::shadePressed, this, [this] {
         if (m_dismissOnShadePress)
@@ -65,7 +73,17 @@ void OverlayDialog::placeAtBottom()
 {
     // Drops the stretch below the card.
     delete m_placement->takeAt(m_placement->count() - 1);
-    m_placement->setContentsMargins(0, 0, 0, 24);
+    m_placement->setContentsMargins(0, 0, 0, 0);
+    m_bottomMargin = 24;
+    keepClearOf(m_noticeSpace);
+}
+
+void OverlayDialog::keepClearOf(int noticeHeight)
+{
+    m_noticeSpace = noticeHeight;
+    QMargins margins = m_placement->contentsMargins();
+    margins.setBottom(m_bottomMargin + noticeHeight);
+    m_placement->setContentsMargins(margins);
 }
 
 OverlayDialog::~OverlayDialog()

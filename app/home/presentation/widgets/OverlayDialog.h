@@ -48,8 +48,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Keeps the card above a notice of this height (0: none shown).
+    void keepClearOf(int noticeHeight);
+
     Cover *m_cover;
     QVBoxLayout *m_placement;
+    int m_bottomMargin = 0;
+    int m_noticeSpace = 0;
     QVBoxLayout *m_content;
     bool m_dismissOnShadePress = false;
     bool m_dismissOnEscape = true;
