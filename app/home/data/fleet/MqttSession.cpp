@@ -118,13 +118,27 @@ void MqttSession::finish(const std::optional<MqttMessage> &last)
     {
         std::lock_guard lock(m_mutex);
         if (m_connected && !m_stopping) {
+            // Nothing more may come from the broker once the goodbye is out:
+            // data arriving after the socket closes makes the kernel reset
+            // the connection, and the broker may then lose the DISCONNECT and
+            // publish the will after all. So the subscriptions end first, and
+            // the worker says goodbye once the broker has acknowledged `last`.
+            for (const QString &filter : std::as_const(m_filters))
+                mosquitto_unsubscribe_v5(m_handle, nullptr, utf8(filter).constData(), nullptr);
+            m_filters.clear();
+            int messageId = 0;
             if (last) {
                 const QByteArray topic = utf8(last->topic);
-                mosquitto_publish_v5(m_handle, nullptr, topic.constData(), int(last->payload.size()),
+                mosquitto_publish_v5(m_handle, &messageId, topic.constData(), int(last->payload.size()),
                                      last->payload.constData(), 1, true, nullptr);
             }
-            mosquitto_disconnect_v5(m_handle, MQTT_RC_NORMAL_DISCONNECTION, nullptr);
-            m_saidGoodbye = true;
+            if (messageId != 0) {
+                m_goodbye = Goodbye::AwaitingAcknowledgement;
+                m_lastMessageId = messageId;
+            } else {
+                mosquitto_disconnect_v5(m_handle, MQTT_RC_NORMAL_DISCONNECTION, nullptr);
+                m_goodbye = Goodbye::Sent;
+            }
         }
         m_stopping = true;
         m_owner = nullptr;
@@ -209,13 +223,13 @@ void MqttSession::work()
         post([failure](MqttClient &client) { client.onConnectionFailed(failure); });
         waitBeforeRetry(retryDelay(failures));
     }
-    bool goodbye = false;
+    Goodbye goodbye = Goodbye::None;
     {
         std::lock_guard lock(m_mutex);
-        goodbye = m_saidGoodbye;
+        goodbye = m_goodbye;
         m_handle = nullptr;
     }
-    if (goodbye)
+    if (goodbye != Goodbye::None)
         flushGoodbye(handle);
     // Without a goodbye the socket just closes, and the broker publishes the will.
     mosquitto_destroy(handle);
@@ -239,6 +253,7 @@ mosquitto *MqttSession::createHandle()
     mosquitto_threaded_set(handle, true);
     mosquitto_connect_v5_callback_set(handle, &MqttSession::onConnect);
     mosquitto_disconnect_v5_callback_set(handle, &MqttSession::onDisconnect);
+    mosquitto_publish_v5_callback_set(handle, &MqttSession::onPublish);
     mosquitto_message_v5_callback_set(handle, &MqttSession::onMessage);
     mosquitto_log_callback_set(handle, &MqttSession::onLog);
 
@@ -306,6 +321,15 @@ void MqttSession::flushGoodbye(mosquitto *handle)
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeLimit;
     // The loop answers an error once the goodbye is out and the socket closed.
     while (std::chrono::steady_clock::now() < deadline) {
+        bool due = false;
+        {
+            std::lock_guard lock(m_mutex);
+            due = m_goodbye == Goodbye::Due;
+            if (due)
+                m_goodbye = Goodbye::Sent;
+        }
+        if (due)
+            mosquitto_disconnect_v5(handle, MQTT_RC_NORMAL_DISCONNECTION, nullptr);
         if (mosquitto_loop(handle, 100, 1) != MOSQ_ERR_SUCCESS)
             return;
     }
@@ -390,6 +414,14 @@ void MqttSession::onDisconnect(mosquitto *, void *session, int, const mqtt5__pro
     auto *self = static_cast<MqttSession *>(session);
     std::lock_guard lock(self->m_mutex);
     self->m_connected = false;
+}
+
+void MqttSession::onPublish(mosquitto *, void *session, int messageId, int, const mqtt5__property *)
+{
+    auto *self = static_cast<MqttSession *>(session);
+    std::lock_guard lock(self->m_mutex);
+    if (self->m_goodbye == Goodbye::AwaitingAcknowledgement && messageId == self->m_lastMessageId)
+        self->m_goodbye = Goodbye::Due;
 }
 
 void MqttSession::onMessage(mosquitto *, void *session, const mosquitto_message *message, const mqtt5__property *)

@@ -59,7 +59,8 @@ private:
     int connectFirst(mosquitto *handle);
     // Runs the connection until it ends or the session stops.
     int runConnection(mosquitto *handle, int &failureErrno);
-    // Sends what a goodbye queued, for a short while at most.
+    // Sends what a goodbye queued and, once the broker has the last state,
+    // the DISCONNECT; for a short while at most.
     void flushGoodbye(mosquitto *handle);
     void waitBeforeRetry(std::chrono::milliseconds delay);
     std::chrono::milliseconds retryDelay(int failures) const;
@@ -70,6 +71,8 @@ private:
 
     static void onConnect(mosquitto *handle, void *session, int reason, int flags, const mqtt5__property *properties);
     static void onDisconnect(mosquitto *handle, void *session, int reason, const mqtt5__property *properties);
+    static void onPublish(mosquitto *handle, void *session, int messageId, int reason,
+                          const mqtt5__property *properties);
     static void onMessage(mosquitto *handle, void *session, const mosquitto_message *message,
                           const mqtt5__property *properties);
     static void onLog(mosquitto *handle, void *session, int level, const char *text);
@@ -84,7 +87,11 @@ private:
     bool m_connected = false;
     bool m_accepted = false; // the broker accepted the current attempt
     bool m_stopping = false;
-    bool m_saidGoodbye = false;
+    // A goodbye publishes the last state and disconnects once the broker
+    // has acknowledged it.
+    enum class Goodbye { None, AwaitingAcknowledgement, Due, Sent };
+    Goodbye m_goodbye = Goodbye::None;
+    int m_lastMessageId = 0;
     QSet<QString> m_filters;
     QHash<QString, MqttMessage> m_inbox;
     bool m_deliveryPosted = false;
