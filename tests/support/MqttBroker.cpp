@@ -1,19 +1,16 @@
 #include "support/MqttBroker.h"
 
 #include "home/logic/fleet/FleetSettings.h"
+#include "support/LocalPorts.h"
 #include "support/ProcessEnd.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QHostAddress>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 
 #ifdef __linux__
-#include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 #endif
 
@@ -23,24 +20,6 @@ namespace {
 
 constexpr int kStartTimeoutMs = 15000;
 constexpr int kClientTimeoutMs = 15000;
-
-int freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-// A test program that crashes must not leave its processes running.
-void endWithParent(QProcess &process)
-{
-#ifdef __linux__
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#else
-    Q_UNUSED(process);
-#endif
-}
 
 } // namespace
 
@@ -64,7 +43,8 @@ MqttBroker::MqttBroker(Options options)
         return;
     if (!m_options.users.isEmpty() && !writePasswordFile())
         return;
-    m_port = freeLoopbackPort();
+    // Kept from other tests while this one runs: the broker restarts on it.
+    m_port = freeLocalPort();
     if (m_port == 0) {
         m_startFailure = QStringLiteral("no free port");
         return;
@@ -109,7 +89,7 @@ MqttBroker::~MqttBroker()
 bool MqttBroker::start()
 {
     m_process = std::make_unique<QProcess>();
-    endWithParent(*m_process);
+    endWithTestProgram(*m_process, SIGTERM);
     QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {QStringLiteral("/usr/sbin")});
     if (program.isEmpty())
         program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
@@ -187,7 +167,7 @@ QStringList MqttBroker::clientArguments() const
 bool MqttBroker::run(const QString &program, const QStringList &arguments, QByteArray *output)
 {
     QProcess process;
-    endWithParent(process);
+    endWithTestProgram(process, SIGTERM);
     process.start(program, arguments);
     if (!process.waitForFinished(kClientTimeoutMs)) {
         process.kill();
@@ -227,7 +207,7 @@ bool MqttBroker::publishRetained(const QString &topic, const QByteArray &payload
 void MqttBroker::startRecording()
 {
     m_recorder = std::make_unique<QProcess>();
-    endWithParent(*m_recorder);
+    endWithTestProgram(*m_recorder, SIGTERM);
     const auto subscriptions = [this] { return log().count(QLatin1String("Received SUBSCRIBE")); };
     const qsizetype before = subscriptions();
     m_recorder->start(QStringLiteral("mosquitto_sub"),

@@ -5,11 +5,6 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-#ifdef __linux__
-#include <csignal>
-#include <sys/prctl.h>
-#endif
-
 namespace test_support {
 
 namespace {
@@ -22,9 +17,7 @@ SimulatedPanels::SimulatedPanels(const QStringList &arguments, const QString &pa
     if (!password.isEmpty())
         environment.insert(QStringLiteral("TAMSO_FLEET_PASSWORD"), password);
     m_process.setProcessEnvironment(environment);
-#ifdef __linux__
-    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
+    endWithTestProgram(m_process, SIGKILL);
     m_process.start(QStringLiteral(TAMSO_TESTBED_BIN_DIR "/tamso_fleet_panels"), arguments);
     QByteArray output;
     m_ready = QTest::qWaitFor(
