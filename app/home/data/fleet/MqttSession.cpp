@@ -127,12 +127,13 @@ void MqttSession::finish(const std::optional<MqttMessage> &last)
                 mosquitto_unsubscribe_v5(m_handle, nullptr, utf8(filter).constData(), nullptr);
             m_filters.clear();
             int messageId = 0;
+            bool published = false;
             if (last) {
                 const QByteArray topic = utf8(last->topic);
-                mosquitto_publish_v5(m_handle, &messageId, topic.constData(), int(last->payload.size()),
-                                     last->payload.constData(), 1, true, nullptr);
+                published = mosquitto_publish_v5(m_handle, &messageId, topic.constData(), int(last->payload.size()),
+                                                 last->payload.constData(), 1, true, nullptr) == MOSQ_ERR_SUCCESS;
             }
-            if (messageId != 0) {
+            if (published) {
                 m_goodbye = Goodbye::AwaitingAcknowledgement;
                 m_lastMessageId = messageId;
             } else {
