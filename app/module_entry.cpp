@@ -12,9 +12,12 @@
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
 #include "common/StartupRegistration.h"
+#include "home/data/fleet/MqttClient.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
+#include "home/logic/fleet/FleetReporter.h"
+#include "home/logic/fleet/FleetSettingsStore.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/shell/MainWindowSetup.h"
@@ -32,6 +35,23 @@
 #include <memory>
 
 namespace {
+
+QString productVersion(const platform::PlatformServices &platform)
+{
+    try {
+        const QString version = QString::fromStdString(platform.processInfo->productVersion());
+        return version.section(QLatin1Char('+'), 0, 0);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+FleetReporter::Options fleetReporterOptions(const platform::PlatformServices &platform)
+{
+    FleetReporter::Options options;
+    options.programVersion = productVersion(platform);
+    return options;
+}
 
 // The objects that exist once for the process. Created at start and kept
 // until the process ends.
@@ -52,6 +72,8 @@ struct ProgramObjects
     CoreSessionTokens coreTokens;
     ProcessDetachedLauncher detachedLauncher;
     EventLoopProgramExit programExit;
+    // Opens no connection until the settings turn reporting on.
+    FleetReporter fleetReporter{&appLog, fleetReporterOptions(*platform)};
 };
 
 ProgramObjects &installProgramObjects()
@@ -67,18 +89,9 @@ ProgramObjects &installProgramObjects()
     bindings.coreTokens = &objects->coreTokens;
     bindings.detachedLauncher = &objects->detachedLauncher;
     bindings.programExit = &objects->programExit;
+    bindings.fleetReporter = &objects->fleetReporter;
     AppBindings::install(bindings);
     return *objects;
-}
-
-QString productVersion(const platform::PlatformServices &platform)
-{
-    try {
-        const QString version = QString::fromStdString(platform.processInfo->productVersion());
-        return version.section(QLatin1Char('+'), 0, 0);
-    } catch (const std::exception &) {
-        return {};
-    }
 }
 
 // The window's content: the root shell with its state holders and routes.
@@ -116,6 +129,12 @@ QCoro::Task<> startApplication(QPointer<QMainWindow> window)
             QCoreApplication::exit(0);
             co_return;
         }
+        startFleetReporting(AppBindings::instance());
+        // A goodbye to the broker, so the fleet sees this panel go offline.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&objects] {
+            objects.fleetReporter.stop();
+            MqttClient::waitForAllSessions(std::chrono::seconds(2));
+        });
         if (window)
             showRootShell(window, objects);
     } catch (const std::exception &error) {

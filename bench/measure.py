@@ -3,7 +3,7 @@
 table of figures and ratios. Called by bench/run.sh inside a virtual display,
 after the release build.
 
-    measure.py --root SOURCE --build BUILD [--quick]
+    measure.py --root SOURCE --build BUILD --release-url URL [--quick] [--only fleet,...]
 
 Every program run here is started by this script in a session of its own and
 ended through that session.
@@ -12,8 +12,10 @@ ended through that session.
 import argparse
 import json
 import os
+import select
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -31,6 +33,8 @@ class Settings:
         self.runner_queries = 60 if quick else 1000
         self.python_repeat = 1 if quick else 3
         self.min_time = "0.05" if quick else "0.5"
+        self.fleet_panels = (1000,) if quick else (1000, 10000)
+        self.fleet_seconds = 5 if quick else 20
 
 
 # ---------------------------------------------------------------- processes
@@ -329,6 +333,74 @@ def measure_store(settings, build):
             google_benchmark(os.path.join(build, "bin", "secure_store_bench"), settings).items()}
 
 
+# ---------------------------------------------------------------- 7. fleet view
+
+def start_broker(folder):
+    """Debian's mosquitto on a free loopback port, as the tests start it."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    config = os.path.join(folder, "mosquitto.conf")
+    with open(config, "w") as file:
+        file.write("listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n" % port)
+        if os.geteuid() == 0:
+            file.write("user root\n")
+    broker = subprocess.Popen([shutil.which("mosquitto") or "/usr/sbin/mosquitto", "-c", config],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return broker, port
+        except OSError:
+            time.sleep(0.05)
+    end_session(broker)
+    raise RuntimeError("mosquitto did not listen on port %d" % port)
+
+
+def wait_for_line(process, text, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([process.stdout], [], [], 1.0)
+        if ready:
+            line = process.stdout.readline()
+            if line.strip() == text:
+                return
+            if not line and process.poll() is not None:
+                break
+    raise RuntimeError("%s did not say %r" % (process.args[0], text))
+
+
+def measure_fleet(settings, build):
+    results = {}
+    for panels in settings.fleet_panels:
+        folder = tempfile.mkdtemp(prefix="tamso-bench-fleet-")
+        broker, port = start_broker(folder)
+        publisher = None
+        # Every panel changes once a minute on average: a busy site (a panel
+        # reports at least every 5 minutes).
+        rate = max(1, panels // 60)
+        try:
+            url = "mqtt://127.0.0.1:%d" % port
+            publisher = subprocess.Popen(
+                [os.path.join(build, "testbed", "tamso_fleet_panels"), "--broker", url, "--site", "bench",
+                 "--host-prefix", "bench", "--bulk", str(panels), "--rate", str(rate)],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+            wait_for_line(publisher, "ready", 300)
+            output = os.path.join(folder, "fleet.json")
+            subprocess.run([os.path.join(build, "bin", "fleet_view_bench"), url, "bench", str(panels),
+                            str(settings.fleet_seconds), output], check=True, stdout=subprocess.DEVNULL)
+            with open(output) as file:
+                results[panels] = json.load(file)
+            results[panels]["rate"] = rate
+        finally:
+            if publisher:
+                end_session(publisher)
+            end_session(broker)
+            shutil.rmtree(folder, ignore_errors=True)
+    return results
+
+
 # ---------------------------------------------------------------- the table
 
 class Table:
@@ -432,7 +504,23 @@ def fill_table(table, figures):
             for state in ("Warm", "Cold"):
                 ours = store[operation + state]
                 table.row("%s, %s" % (operation, state.lower()), ms(ours), ms(floor), ours / floor)
-
+    if "fleet" in figures:
+        for panels, fleet in sorted(figures["fleet"].items(), key=lambda item: int(item[0])):
+            panels = int(panels)
+            loading, changing = fleet["stalls_while_loading"], fleet["stalls_while_changing"]
+            goals = panels <= 1000
+            table.section("7. Fleet view: %d panels' retained states from a local broker, then %d changes/s"
+                          % (panels, fleet["rate"]))
+            table.row("time until every panel is shown", ms(fleet["all_shown_ms"] / 1e3), "", None,
+                      "<= 1 s" if goals else None, fleet["all_shown_ms"] <= 1000 if goals else None)
+            table.row("UI stall while they arrive: max / p99", "%.0f / %.0f ms" % (loading["max_ms"], loading["p99_ms"]),
+                      "", None, "max <= 100 ms" if goals else None, loading["max_ms"] <= 100 if goals else None)
+            table.row("UI stall while they change: max / p99",
+                      "%.0f / %.0f ms" % (changing["max_ms"], changing["p99_ms"]), "", None,
+                      "max <= 50 ms" if goals else None, changing["max_ms"] <= 50 if goals else None)
+            table.row("updates shown / s (batches)", "%.1f" % fleet["updates_per_s"], "", None)
+            table.row("memory per panel (resident)", "%.1f KB" % fleet["rss_per_panel_kb"],
+                      "%.1f KB after changes" % fleet["rss_per_panel_kb_after"], None)
 
 def main():
     parser = argparse.ArgumentParser()
@@ -441,6 +529,7 @@ def main():
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--release-url", required=True)
     parser.add_argument("--figures", help="also write the raw figures to this JSON file")
+    parser.add_argument("--only", help="measure only these sections, for example 'fleet' or 'startup,idle'")
     arguments = parser.parse_args()
     settings = Settings(arguments.quick)
     root, build, url = arguments.root, arguments.build, arguments.release_url
@@ -453,7 +542,11 @@ def main():
         ("kepware", lambda: measure_kepware(settings, root, build)),
         ("sheet", lambda: measure_spreadsheet(settings, root, build)),
         ("store", lambda: measure_store(settings, build)),
+        ("fleet", lambda: measure_fleet(settings, build)),
     ]
+    if arguments.only:
+        wanted = arguments.only.split(",")
+        steps = [(name, step) for name, step in steps if name in wanted]
     failed = []
     for name, step in steps:
         started = time.monotonic()

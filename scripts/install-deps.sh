@@ -24,6 +24,8 @@ packages=(
   python3-openpyxl valgrind
   # Fuzzing the parsers of outside input: clang with the libFuzzer runtime.
   clang libclang-rt-dev
+  # Fleet reporting: the MQTT client library; a broker, its clients and a CA for the tests and the demo.
+  libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 
 missing=()

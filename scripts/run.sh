@@ -7,7 +7,8 @@
 # Starting "tamso-core" there runs the core service simulator (testbed/README.md).
 # Tool packages come from the local release server of testbed/, started here
 # on a free loopback port and stopped when the program ends, unless
-# TAMSO_SETTINGS_INI already names a settings file.
+# TAMSO_SETTINGS_INI already names a settings file; so do a local MQTT broker
+# and a few simulated panels, to which the demo reports for its fleet view.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -32,6 +33,14 @@ if [ "$(uname -s)" = "Linux" ]; then
     write_settings_with "$settings" releaseRepositoryBaseUrl "http://127.0.0.1:$port"
     export TAMSO_SETTINGS_INI="$settings"
     echo "Tool packages come from http://127.0.0.1:$port (settings: $settings)"
+
+    # The fleet view shows this panel and a few simulated ones of a local broker.
+    . "$root/scripts/fleet-demo.sh"
+    start_fleet_demo "$build_dir" "$state_dir"
+    for setting in fleetReportingEnabled=true fleetBrokerAddress="mqtt://127.0.0.1:$FLEET_BROKER_PORT" fleetSiteName=demo-site; do
+      write_settings_with "$settings.new" "${setting%%=*}" "${setting#*=}" "$settings" && mv "$settings.new" "$settings"
+    done
+    echo "The fleet reports to mqtt://127.0.0.1:$FLEET_BROKER_PORT (site demo-site)"
   fi
 fi
 "$build_dir/bin/tamso_dozi" "$@"

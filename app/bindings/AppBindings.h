@@ -7,6 +7,7 @@ class CoreSessionTokens;
 class QNetworkAccessManager;
 class SecureStorage;
 class DetachedLauncher;
+class FleetReporter;
 class ProgramExit;
 struct BusCliOptions;
 namespace platform {
@@ -21,7 +22,8 @@ struct AppBindings
     AppInfor *appInfor = nullptr;
     SecureStorage *secureStorage = nullptr;
     AppLog *appLog = nullptr;
-    const AppSettings *settings = nullptr;
+    // Writable: the fleet view stores its settings.
+    AppSettings *settings = nullptr;
     platform::PlatformServices *platform = nullptr;
     // The one network access manager of the program.
     QNetworkAccessManager *network = nullptr;
@@ -31,6 +33,8 @@ struct AppBindings
     ProgramExit *programExit = nullptr;
     // Periods of the long stack operations; nullptr: the built-in ones.
     const BusCliOptions *busCliOptions = nullptr;
+    // Reports this panel to the site's broker and feeds the fleet view.
+    FleetReporter *fleetReporter = nullptr;
 
     static AppBindings &instance();
     static void install(const AppBindings &bindings);

@@ -1,5 +1,7 @@
 #include "common/AppSettings.h"
 
+#include "home/data/fleet/FleetTopic.h"
+
 #include <QSettings>
 
 AppSettings::AppSettings() = default;
@@ -8,16 +10,30 @@ AppSettings::AppSettings(const QString &iniPath)
     : m_iniPath(iniPath)
 {}
 
-QString AppSettings::value(const char *key, const QString &fallback) const
+template <typename Use> auto AppSettings::withSettings(Use use) const
 {
-    // Read on every call so a changed file takes effect without a restart.
+    // Opened on every call so a changed file takes effect without a restart.
     if (m_iniPath.isEmpty()) {
         QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("TamsoDozi"),
                            QStringLiteral("TamsoDozi"));
-        return settings.value(QLatin1String(key), fallback).toString();
+        return use(settings);
     }
     QSettings settings(m_iniPath, QSettings::IniFormat);
-    return settings.value(QLatin1String(key), fallback).toString();
+    return use(settings);
+}
+
+QString AppSettings::value(const char *key, const QString &fallback) const
+{
+    return withSettings(
+        [&](const QSettings &settings) { return settings.value(QLatin1String(key), fallback).toString(); });
+}
+
+void AppSettings::setValue(const char *key, const QString &value)
+{
+    withSettings([&](QSettings &settings) {
+        settings.setValue(QLatin1String(key), value);
+        settings.sync();
+    });
 }
 
 QString AppSettings::localSignInUserName() const
@@ -102,4 +118,30 @@ std::optional<QString> AppSettings::releasePackageSha256(const QString &version)
     if (pinned.isEmpty())
         return std::nullopt;
     return pinned;
+}
+
+bool AppSettings::fleetReportingEnabled() const
+{
+    const QString enabled = value(kFleetReportingEnabled, QStringLiteral("false")).trimmed().toLower();
+    return enabled == QLatin1String("true") || enabled == QLatin1String("1");
+}
+
+QString AppSettings::fleetBrokerAddress() const
+{
+    return value(kFleetBrokerAddress, QString()).trimmed();
+}
+
+QString AppSettings::fleetSiteName() const
+{
+    return value(kFleetSiteName, QString()).trimmed();
+}
+
+QString AppSettings::fleetTopicPrefix() const
+{
+    return value(kFleetTopicPrefix, QLatin1String(FleetTopic::defaultPrefix)).trimmed();
+}
+
+QString AppSettings::fleetCaFile() const
+{
+    return value(kFleetCaFile, QString()).trimmed();
 }

@@ -40,6 +40,21 @@ public:
     // one is pinned under "releasePackageSha256/{version}"; nothing otherwise.
     std::optional<QString> releasePackageSha256(const QString &version) const;
 
+    // Reporting this panel to the site's MQTT broker (off by default) and the
+    // fleet view. The broker's user name and password are in the secure store.
+    bool fleetReportingEnabled() const;
+    // "mqtt://host:port" or "mqtts://host:port"; empty by default.
+    QString fleetBrokerAddress() const;
+    QString fleetSiteName() const;
+    // Default "tamso/fleet".
+    QString fleetTopicPrefix() const;
+    // The CA file an mqtts broker's certificate must chain to; empty (the
+    // default) trusts the system's certificate authorities.
+    QString fleetCaFile() const;
+
+    // Writes one key to the settings file.
+    void setValue(const char *key, const QString &value);
+
     // Keys as they appear in the settings file.
     static constexpr const char *kLocalSignInUserName = "localSignInUserName";
     static constexpr const char *kLocalSignInPassword = "localSignInPassword";
@@ -55,9 +70,15 @@ public:
     static constexpr const char *kPackageDownloadStallTimeoutMs = "packageDownloadStallTimeoutMs";
     static constexpr const char *kHomeStatusPollIntervalMs = "homeStatusPollIntervalMs";
     static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
+    static constexpr const char *kFleetReportingEnabled = "fleetReportingEnabled";
+    static constexpr const char *kFleetBrokerAddress = "fleetBrokerAddress";
+    static constexpr const char *kFleetSiteName = "fleetSiteName";
+    static constexpr const char *kFleetTopicPrefix = "fleetTopicPrefix";
+    static constexpr const char *kFleetCaFile = "fleetCaFile";
 
 private:
     QString value(const char *key, const QString &fallback) const;
+    template <typename Use> auto withSettings(Use use) const;
 
     QString m_iniPath; // empty: the standard location
 };

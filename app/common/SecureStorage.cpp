@@ -120,6 +120,11 @@ QCoro::Task<ResState<QVariantMap>> SecureStorage::saveDnsPortConfig(DnsPortConfi
     co_return saveRecord(kDnsPortConfig, record.toJson());
 }
 
+QCoro::Task<ResState<QVariantMap>> SecureStorage::saveFleetBrokerCredentials(FleetBrokerCredentials record)
+{
+    co_return saveRecord(kFleetBrokerCredentials, record.toJson());
+}
+
 QCoro::Task<ResState<TamsoCoreModel>> SecureStorage::loadTamsoCore()
 {
     co_return loadRecord<TamsoCoreModel>(kTamsoCore, QStringLiteral("load storaged data catch error: "));
@@ -143,6 +148,12 @@ QCoro::Task<ResState<AppPortConfigModel>> SecureStorage::loadAppPortConfig()
 QCoro::Task<ResState<DnsPortConfigModel>> SecureStorage::loadDnsPortConfig()
 {
     co_return loadRecord<DnsPortConfigModel>(kDnsPortConfig, QStringLiteral("load DNS/Port config data catch error: "));
+}
+
+QCoro::Task<ResState<FleetBrokerCredentials>> SecureStorage::loadFleetBrokerCredentials()
+{
+    co_return loadRecord<FleetBrokerCredentials>(kFleetBrokerCredentials,
+                                                 QStringLiteral("load fleet broker credentials catch error: "));
 }
 
 void SecureStorage::clearCorruptedStore()

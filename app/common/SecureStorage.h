@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ResState.h"
+#include "home/data/fleet/FleetBrokerCredentials.h"
 #include "home/data/models/AppPortConfigModel.h"
 #include "home/data/models/DnsPortConfigModel.h"
 #include "home/data/models/TamsoCliModel.h"
@@ -39,6 +40,7 @@ public:
     static constexpr const char *kRefreshToken = "refreshToken";
     static constexpr const char *kPhoneNumber = "phoneNumber";
     static constexpr const char *kPassword = "password";
+    static constexpr const char *kFleetBrokerCredentials = "fleet_broker_credentials";
 
     // `store` must outlive this object.
     explicit SecureStorage(platform::SecretStore &store);
@@ -60,12 +62,14 @@ public:
     QCoro::Task<ResState<QVariantMap>> saveCurrentUser(UserModel record);
     QCoro::Task<ResState<QVariantMap>> saveAppPortConfig(AppPortConfigModel record);
     QCoro::Task<ResState<QVariantMap>> saveDnsPortConfig(DnsPortConfigModel record);
+    QCoro::Task<ResState<QVariantMap>> saveFleetBrokerCredentials(FleetBrokerCredentials record);
     // Success without data when nothing is stored under the key.
     QCoro::Task<ResState<TamsoCoreModel>> loadTamsoCore();
     QCoro::Task<ResState<TamsoCliModel>> loadTamsoCli();
     QCoro::Task<ResState<UserModel>> loadCurrentUser();
     QCoro::Task<ResState<AppPortConfigModel>> loadAppPortConfig();
     QCoro::Task<ResState<DnsPortConfigModel>> loadDnsPortConfig();
+    QCoro::Task<ResState<FleetBrokerCredentials>> loadFleetBrokerCredentials();
 
 private:
     // Clears a store found corrupted, telling the console what happened.

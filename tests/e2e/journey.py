@@ -106,6 +106,7 @@ class Journey:
 
     def run(self):
         self.harness.start_release_server()
+        self.harness.start_fleet_broker(free_port(), "journey-site")
         self.harness.start_tray()
         self.open_program()
 
@@ -115,6 +116,7 @@ class Journey:
             self.restart_in_the_middle()
         self.set_dns_and_port()
         self.start_services()
+        self.open_fleet_view()
         self.open_kepware_devices()
         self.add_and_edit_a_device()
         self.import_devices_from_a_spreadsheet()
@@ -226,6 +228,17 @@ class Journey:
         check(all(services.get(name) == "running" for name in ("postgres", "mosquitto", "tamso-core")),
               f"the simulated services are not all running: {services}")
         self.snap("services-running")
+
+    # ---- the fleet
+
+    def open_fleet_view(self):
+        self.step("Fleet: this panel reports to the site's broker and lists itself")
+        self.open_menu_entry("Fleet")
+        self.app.wait_for_text("Reporting to mqtt://127.0.0.1:", timeout=60)
+        self.app.find("table cell", socket.gethostname(), timeout=60)
+        # The will of a killed earlier run is replaced: one panel, online.
+        self.app.wait_for_text("1 panels · 1 online · 0 offline", timeout=60)
+        self.snap("fleet")
 
     # ---- Kepware devices
 

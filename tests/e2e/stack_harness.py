@@ -1,11 +1,12 @@
 """The world the end-to-end journey runs in: a fresh home folder, the bundled
-simulators, the local release server, a notification area, and the program
-itself, started and killed like an operator's session."""
+simulators, the local release server, a site MQTT broker, a notification area,
+and the program itself, started and killed like an operator's session."""
 
 import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -28,6 +29,7 @@ class StackHarness:
         self.program_log = None
         self.run_count = 0
         self._release_server = None
+        self._fleet_broker = None
         self._trayer = None
         # A setting of the journey's own, so the built-in one is not the one typed.
         self.uninstall_password = "journey-erase-7Q"
@@ -67,6 +69,31 @@ class StackHarness:
                             f"uninstallConfirmPassword={self.uninstall_password}\n")
         self.env["TAMSO_SETTINGS_INI"] = str(settings)
         return port
+
+    # ---- the site's MQTT broker, to which the program reports its stack
+
+    def start_fleet_broker(self, port, site):
+        """Debian's mosquitto on a loopback port, and the settings that turn reporting on."""
+        config = self.home / "fleet-broker.conf"
+        # Run as root, mosquitto would switch to a user of its own.
+        config.write_text(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n"
+                          + ("user root\n" if os.geteuid() == 0 else ""))
+        mosquitto = shutil.which("mosquitto") or "/usr/sbin/mosquitto"
+        with open(self.output_dir / "fleet-broker.log", "w") as log:
+            self._fleet_broker = subprocess.Popen([mosquitto, "-c", str(config)], stdout=log,
+                                                  stderr=subprocess.STDOUT, env=self.env)
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline or self._fleet_broker.poll() is not None:
+                    raise RuntimeError(f"mosquitto did not listen on port {port}")
+                time.sleep(0.1)
+        with open(self.env["TAMSO_SETTINGS_INI"], "a") as settings:
+            settings.write(f"fleetReportingEnabled=true\nfleetBrokerAddress=mqtt://127.0.0.1:{port}\n"
+                           f"fleetSiteName={site}\n")
 
     # ---- the notification area
 
@@ -155,7 +182,7 @@ class StackHarness:
 
     def close(self, keep_home=False):
         self.kill_program()
-        for process in (self._trayer, self._release_server):
+        for process in (self._trayer, self._release_server, self._fleet_broker):
             if process is not None and process.poll() is None:
                 process.kill()
                 process.wait(timeout=10)

@@ -1,5 +1,7 @@
 #include "support/CoreServiceSimulator.h"
 
+#include "support/ProcessEnd.h"
+
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
@@ -11,11 +13,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-
-#ifdef __linux__
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace test_support {
 
@@ -49,10 +46,7 @@ CoreServiceSimulator::CoreServiceSimulator()
                                                         ? QString::fromLatin1(kDebianNodeModules)
                                                         : modules + QLatin1Char(':') + kDebianNodeModules);
     m_process.setProcessEnvironment(environment);
-#ifdef __linux__
-    // A test program that crashes must not leave the simulator running.
-    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
+    endWithTestProgram(m_process, SIGTERM);
     m_process.start(node, {QStringLiteral(TAMSO_SOURCE_DIR "/testbed/core_service/server.js"), QStringLiteral("--port"),
                            QStringLiteral("0")});
     if (!m_process.waitForStarted(kStartTimeoutMs)) {
@@ -90,13 +84,7 @@ CoreServiceSimulator::~CoreServiceSimulator()
 
 void CoreServiceSimulator::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    endProcess(m_process);
 }
 
 nlohmann::ordered_json CoreServiceSimulator::call(const QByteArray &method, const QString &path, const QByteArray &body)

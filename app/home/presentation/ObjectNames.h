@@ -25,6 +25,7 @@ inline constexpr const char *loadingScreen = "loadingScreen";
 // Side-menu actions.
 inline constexpr const char *actionHome = "actionHome";
 inline constexpr const char *actionKepware = "actionKepware";
+inline constexpr const char *actionFleet = "actionFleet";
 inline constexpr const char *actionUninstall = "actionUninstall";
 inline constexpr const char *actionSeeLogs = "actionSeeLogs";
 inline constexpr const char *actionCheckUpdate = "actionCheckUpdate";

@@ -3,6 +3,7 @@
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
+#include "home/logic/fleet/DashboardFleetReport.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/dialogs/StopQuestion.h"
@@ -160,6 +161,7 @@ QCoro::Task<> HomeScreen::refreshStatuses()
         m_loading = false;
         setAllStatuses(Stack::uninitialized);
         render();
+        reportDashboardStatuses(m_context.bindings, m_statuses);
         co_return;
     }
 
@@ -186,6 +188,7 @@ QCoro::Task<> HomeScreen::refreshStatuses()
     else
         m_statuses = answers;
     render();
+    reportDashboardStatuses(m_context.bindings, m_statuses);
 }
 
 void HomeScreen::startStatusTimer()

@@ -136,6 +136,10 @@ void RootShell::connectMenu()
         m_sideMenu->closeMenu();
         m_context.navigate(QStringLiteral("/kepware"));
     });
+    connect(m_sideMenu->fleetAction(), &QAction::triggered, this, [this] {
+        m_sideMenu->closeMenu();
+        m_context.navigate(QStringLiteral("/fleet"));
+    });
     connect(m_sideMenu->uninstallAction(), &QAction::triggered, this, [this] {
         m_sideMenu->closeMenu();
         openUninstallDialog();

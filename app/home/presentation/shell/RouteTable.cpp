@@ -1,6 +1,7 @@
 #include "home/presentation/shell/RouteTable.h"
 
 #include "home/presentation/dns_port/DnsPortScreen.h"
+#include "home/presentation/fleet/FleetScreen.h"
 #include "home/presentation/home/HomeScreen.h"
 #include "home/presentation/installation_prepare/InstallationPrepareScreen.h"
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
@@ -44,4 +45,6 @@ void registerRoutes(Router &router, const ScreenContext *context)
     router.addRoute(QStringLiteral("/login"), [context](const QVariantMap &) { return new LoginScreen(*context); });
 
     router.addRoute(QStringLiteral("/kepware"), [context](const QVariantMap &) { return new KepwareDevicesScreen(*context); });
+
+    router.addRoute(QStringLiteral("/fleet"), [context](const QVariantMap &) { return new FleetScreen(*context); });
 }

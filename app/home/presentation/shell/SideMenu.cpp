@@ -41,6 +41,7 @@ SideMenu::SideMenu(QWidget *covered)
 
     m_home = addEntry(QStringLiteral("Home"), ObjectNames::actionHome);
     m_kepware = addEntry(QStringLiteral("Kepware"), ObjectNames::actionKepware);
+    m_fleet = addEntry(QStringLiteral("Fleet"), ObjectNames::actionFleet);
     m_uninstall = addEntry(QStringLiteral("Uninstall service"), ObjectNames::actionUninstall);
     m_seeLogs = addEntry(QStringLiteral("See logs"), ObjectNames::actionSeeLogs);
     m_checkUpdate = addEntry(QStringLiteral("Check Update"), ObjectNames::actionCheckUpdate);

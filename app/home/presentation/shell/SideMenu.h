@@ -18,6 +18,7 @@ public:
 
     QAction *homeAction() const { return m_home; }
     QAction *kepwareAction() const { return m_kepware; }
+    QAction *fleetAction() const { return m_fleet; }
     QAction *uninstallAction() const { return m_uninstall; }
     QAction *seeLogsAction() const { return m_seeLogs; }
     QAction *checkUpdateAction() const { return m_checkUpdate; }
@@ -40,6 +41,7 @@ private:
     Cover *m_cover;
     QAction *m_home;
     QAction *m_kepware;
+    QAction *m_fleet;
     QAction *m_uninstall;
     QAction *m_seeLogs;
     QAction *m_checkUpdate;
