@@ -49,6 +49,16 @@ protected:
 
     void pressProceed() { clickAsOperator(proceedButton()); }
 
+    // Opens the screen, waits for its stored configuration and presses
+    // "Tiếp tục" with these texts.
+    void proceedWith(const QString &dns, const QString &port)
+    {
+        openScreen();
+        ASSERT_TRUE(waitForLoaded());
+        enter(dns, port);
+        pressProceed();
+    }
+
     // The stored configuration once the screen last opened has loaded it.
     bool waitForLoaded()
     {
@@ -65,6 +75,15 @@ protected:
     void storeDns(const DnsPortConfigModel &config)
     {
         ASSERT_TRUE(runTask(storage.saveDnsPortConfig(config)).isSuccess());
+    }
+
+    // The stored ports point the core-service client at `core`.
+    void useCoreService(test_support::CoreServiceSimulator &core)
+    {
+        ASSERT_TRUE(core.isRunning()) << core.startFailure().toStdString();
+        AppPortConfigModel ports;
+        ports.downlinkPort = core.port();
+        ASSERT_TRUE(runTask(storage.saveAppPortConfig(ports)).isSuccess());
     }
 
     qsizetype m_loadsBefore = 0;
@@ -117,10 +136,15 @@ TEST_F(DnsPortScreenTest, TheFieldShowsTheAddressTheCoreServiceHolds)
         DnsPortConfigModel stored;
         QString shown;
     } cases[] = {
-        {"written by an older version", {QStringLiteral("plant.example"), 1884, 9001}, QStringLiteral("https://plant.example")},
+        {"written by an older version",
+         {QStringLiteral("plant.example"), 1884, 9001},
+         QStringLiteral("https://plant.example")},
         {"with the address", {QStringLiteral("plant.example"), 1884, 9001, address}, address},
-        {"host changed since", {QStringLiteral("other.example"), 1884, 9001, address}, QStringLiteral("https://other.example")},
-        {"address not usable", {QStringLiteral("plant.example"), 1884, 9001, QStringLiteral("plant.example")},
+        {"host changed since",
+         {QStringLiteral("other.example"), 1884, 9001, address},
+         QStringLiteral("https://other.example")},
+        {"address not usable",
+         {QStringLiteral("plant.example"), 1884, 9001, QStringLiteral("plant.example")},
          QStringLiteral("https://plant.example")},
     };
     createShell();
@@ -139,11 +163,8 @@ TEST_F(DnsPortScreenTest, ContinuingWithoutAnEditChangesNothingAndAsksNothing)
 {
     stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("stopped"));
     createShell();
-    openScreen();
-    ASSERT_TRUE(waitForLoaded());
     const QString address = QStringLiteral("http://plant.example:8443");
-    enter(address, QStringLiteral("1884"));
-    pressProceed();
+    proceedWith(address, QStringLiteral("1884"));
     ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
     const std::optional<DnsPortConfigModel> written = storedDns();
     ASSERT_EQ(written, (DnsPortConfigModel{QStringLiteral("plant.example"), 1884, std::nullopt, address}));
@@ -183,17 +204,14 @@ TEST_F(DnsPortScreenTest, ContinuingWithoutAnEditChangesNothingAndAsksNothing)
 TEST_F(DnsPortScreenTest, AnAddressNotWrittenInFullIsWrittenAgain)
 {
     stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("stopped"));
-    SimulatedFault refused = test_support::failingCommand({QStringLiteral("modify"), QStringLiteral("--name"),
-                                                           QStringLiteral("tamso-core"), QStringLiteral("--field"),
-                                                           QStringLiteral("app_url")});
+    SimulatedFault refused =
+        test_support::failingCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("tamso-core"),
+                                      QStringLiteral("--field"), QStringLiteral("app_url")});
     refused.times = 1;
     stack.addFault(refused);
     createShell();
-    openScreen();
-    ASSERT_TRUE(waitForLoaded());
     const QString address = QStringLiteral("https://plant.example:8443");
-    enter(address, QStringLiteral("1884"));
-    pressProceed();
+    proceedWith(address, QStringLiteral("1884"));
     QWidget *dialog = waitForDialog(Names::validationDialog);
     ASSERT_NE(dialog, nullptr);
     answer(dialog, QStringLiteral("Đóng"));
@@ -202,11 +220,8 @@ TEST_F(DnsPortScreenTest, AnAddressNotWrittenInFullIsWrittenAgain)
 
     // Opened again (as after a restart) with the same entry: written again.
     shell->router()->navigate(QStringLiteral("/loading"));
-    openScreen();
-    ASSERT_TRUE(waitForLoaded());
-    enter(address, QStringLiteral("1884"));
     stack.clearCalls();
-    pressProceed();
+    proceedWith(address, QStringLiteral("1884"));
     ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
     EXPECT_TRUE(stack.callTexts().contains(
         toolCall(QStringLiteral("modify --name tamso-core --field app_url --value ") + address)));
@@ -324,11 +339,8 @@ TEST_F(DnsPortScreenTest, AFailedWriteIsShownAndTheOperatorMayTryAgain)
 TEST_F(DnsPortScreenTest, AFailedSignInAsksForTheAccountUntilItWorks)
 {
     test_support::CoreServiceSimulator core;
-    ASSERT_TRUE(core.isRunning()) << core.startFailure().toStdString();
+    useCoreService(core);
     core.setAccounts({LoginRequestModel{QStringLiteral("0911222333"), QStringLiteral("right-pass")}});
-    AppPortConfigModel ports;
-    ports.downlinkPort = core.port();
-    ASSERT_TRUE(runTask(storage.saveAppPortConfig(ports)).isSuccess());
     TamsoCoreCubit coreCubit(bindings);
     createShell();
     openScreen(&coreCubit);
@@ -431,10 +443,7 @@ TEST_F(DnsPortScreenTest, ClosedWhileItsWriteRunsNothingFollows)
 TEST_F(DnsPortScreenTest, ASignInThatFailsAfterTheScreenWasReplacedAsksNothing)
 {
     test_support::CoreServiceSimulator core;
-    ASSERT_TRUE(core.isRunning()) << core.startFailure().toStdString();
-    AppPortConfigModel ports;
-    ports.downlinkPort = core.port();
-    ASSERT_TRUE(runTask(storage.saveAppPortConfig(ports)).isSuccess());
+    useCoreService(core);
     TamsoCoreCubit coreCubit(bindings);
     createShell();
     openScreen(&coreCubit);

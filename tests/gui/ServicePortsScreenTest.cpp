@@ -429,9 +429,8 @@ TEST_F(ServicePortsScreenTest, ClosedWhileACheckOrTheSubmissionRunsNothingFollow
         ASSERT_TRUE(eventually([&] { return !stack.calls().isEmpty(); }));
         leaveScreen();
         // The write ends with the core port, the last command it runs.
-        ASSERT_TRUE(eventually([&] {
-            return commandDone(QStringLiteral("--name tamso-core --field port --value"), linesBefore);
-        }));
+        ASSERT_TRUE(eventually(
+            [&] { return commandDone(QStringLiteral("--name tamso-core --field port --value"), linesBefore); }));
         // The write's end goes on without waiting: a command it asked has run once
         // the commands asked so far have.
         test_support::finishCommandsAskedSoFar();

@@ -34,5 +34,5 @@ QString DnsPortConfigModel::toString() const
 size_t qHash(const DnsPortConfigModel &config, size_t seed)
 {
     return qHashMulti(seed, qHashOptional(config.dns), qHashOptional(config.uplink), qHashOptional(config.downlink),
-                     qHashOptional(config.dnsUrl));
+                      qHashOptional(config.dnsUrl));
 }
