@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -155,6 +156,47 @@ TEST_F(DialogsTest, TheFileChooserAnswersWithWhatIsChosenInTheRealDialog)
         EXPECT_EQ(answer, confirmed ? std::optional<QString>(typed) : std::nullopt);
         drainEvents();
         EXPECT_EQ(window.findChild<QFileDialog *>(), nullptr) << "the dialog is deleted once answered";
+    }
+}
+
+// A chooser left open when its window, or the chooser itself, goes away ends
+// its question as a cancel: the waiting step goes on (and nothing leaks).
+TEST_F(DialogsTest, AChooserThatGoesAwayUnansweredAnswersNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    test_support::ScopedEnvironment environment;
+    environment.set("HOME", folder.path());
+    environment.set("XDG_CONFIG_HOME", folder.filePath(QStringLiteral(".config")));
+    FileChooser chooser;
+    for (const bool windowGoes : {true, false}) {
+        SCOPED_TRACE(windowGoes ? "the window goes" : "the chooser goes");
+        auto other = std::make_unique<QMainWindow>();
+        other->setCentralWidget(new QWidget);
+        other->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+        std::optional<QString> answer = QStringLiteral("unanswered");
+        bool answered = false;
+        auto ask = [&]() -> QCoro::Task<> {
+            QWidget *parent = other->centralWidget();
+            const QString title = QStringLiteral("Import devices from file");
+            const QString start;
+            const QString filter = QStringLiteral("Excel workbook (*.xlsx)");
+            answer = co_await chooser.chooseFileToOpen(parent, title, start, filter);
+            answered = true;
+        };
+        auto task = ask();
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = other->findChild<QFileDialog *>();
+            return dialog && dialog->isVisible();
+        }));
+        if (windowGoes)
+            other.reset();
+        else
+            delete dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+        EXPECT_EQ(answer, std::nullopt);
     }
 }
 

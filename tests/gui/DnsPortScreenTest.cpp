@@ -1,4 +1,5 @@
 #include "PortScreensTestFixture.h"
+#include "ReplacedScreenHold.h"
 
 #include "home/data/models/AppPortConfigModel.h"
 #include "home/data/models/DnsPortConfigModel.h"
@@ -30,6 +31,7 @@ protected:
     {
         ScreenContext context = shell->context();
         context.tamsoCoreCubit = coreCubit;
+        m_loadsBefore = loadLines();
         return showRoute(QStringLiteral("/dns_port"),
                          [context](const QVariantMap &) { return new DnsPortScreen(context); });
     }
@@ -47,14 +49,26 @@ protected:
 
     void pressProceed() { clickAsOperator(proceedButton()); }
 
-    // The stored configuration once the screen has loaded it.
+    // Opens the screen, waits for its stored configuration and presses
+    // "Tiếp tục" with these texts.
+    void proceedWith(const QString &dns, const QString &port)
+    {
+        openScreen();
+        ASSERT_TRUE(waitForLoaded());
+        enter(dns, port);
+        pressProceed();
+    }
+
+    // The stored configuration once the screen last opened has loaded it.
     bool waitForLoaded()
     {
-        return eventually([&] {
-            const QString log = appLog.logs().join(QString());
-            return log.contains(QLatin1String("No saved DNS/Port configuration found\n")) ||
-                   log.contains(QLatin1String("App Port configuration loaded successfully\n"));
-        });
+        return eventually([&] { return loadLines() > m_loadsBefore; });
+    }
+
+    qsizetype loadLines() const
+    {
+        return appLog.logs().count(QStringLiteral("No saved DNS/Port configuration found\n")) +
+               appLog.logs().count(QStringLiteral("App Port configuration loaded successfully\n"));
     }
 
     std::optional<DnsPortConfigModel> storedDns() { return runTask(storage.loadDnsPortConfig()).data(); }
@@ -62,6 +76,17 @@ protected:
     {
         ASSERT_TRUE(runTask(storage.saveDnsPortConfig(config)).isSuccess());
     }
+
+    // The stored ports point the core-service client at `core`.
+    void useCoreService(test_support::CoreServiceSimulator &core)
+    {
+        ASSERT_TRUE(core.isRunning()) << core.startFailure().toStdString();
+        AppPortConfigModel ports;
+        ports.downlinkPort = core.port();
+        ASSERT_TRUE(runTask(storage.saveAppPortConfig(ports)).isSuccess());
+    }
+
+    qsizetype m_loadsBefore = 0;
 };
 
 TEST_F(DnsPortScreenTest, TheStoredHostComesBackAsHttpsAndASaveKeepsTheDownlink)
@@ -86,7 +111,7 @@ TEST_F(DnsPortScreenTest, TheStoredHostComesBackAsHttpsAndASaveKeepsTheDownlink)
     pressProceed();
     ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
     EXPECT_TRUE(noDialogOpen());
-    EXPECT_EQ(storedDns(), (DnsPortConfigModel{QStringLiteral("mqtt.example.com"), 2883, 9001}));
+    EXPECT_EQ(storedDns(), (DnsPortConfigModel{QStringLiteral("mqtt.example.com"), 2883, 9001, typed}));
     // The core service gets the whole address, and no stop question while it is stopped.
     EXPECT_EQ(stack.callTexts(),
               (QStringList{toolCall(QStringLiteral("modify --name tamso-core --field server_name --value ") + typed),
@@ -95,9 +120,112 @@ TEST_F(DnsPortScreenTest, TheStoredHostComesBackAsHttpsAndASaveKeepsTheDownlink)
                            toolCall(QStringLiteral("modify --name tamso-core --field mqtt_mask_port --value 2883")),
                            toolCall(QStringLiteral("--status tamso-core"))}));
 
+    // Shown again as written into the core service: scheme, port and path.
     openScreen();
-    ASSERT_TRUE(eventually([&] { return dnsEdit()->text() == QLatin1String("https://mqtt.example.com"); }));
+    ASSERT_TRUE(waitForLoaded());
+    EXPECT_EQ(dnsEdit()->text(), typed);
     EXPECT_EQ(portEdit()->text(), QStringLiteral("2883"));
+}
+
+TEST_F(DnsPortScreenTest, TheFieldShowsTheAddressTheCoreServiceHolds)
+{
+    const QString address = QStringLiteral("http://plant.example:8443/base");
+    const struct
+    {
+        const char *name;
+        DnsPortConfigModel stored;
+        QString shown;
+    } cases[] = {
+        {"written by an older version",
+         {QStringLiteral("plant.example"), 1884, 9001},
+         QStringLiteral("https://plant.example")},
+        {"with the address", {QStringLiteral("plant.example"), 1884, 9001, address}, address},
+        {"host changed since",
+         {QStringLiteral("other.example"), 1884, 9001, address},
+         QStringLiteral("https://other.example")},
+        {"address not usable",
+         {QStringLiteral("plant.example"), 1884, 9001, QStringLiteral("plant.example")},
+         QStringLiteral("https://plant.example")},
+    };
+    createShell();
+    for (const auto &example : cases) {
+        SCOPED_TRACE(example.name);
+        storeDns(example.stored);
+        shell->router()->navigate(QStringLiteral("/loading"));
+        openScreen();
+        ASSERT_TRUE(waitForLoaded());
+        EXPECT_EQ(dnsEdit()->text(), example.shown);
+        EXPECT_EQ(portEdit()->text(), QStringLiteral("1884"));
+    }
+}
+
+TEST_F(DnsPortScreenTest, ContinuingWithoutAnEditChangesNothingAndAsksNothing)
+{
+    stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("stopped"));
+    createShell();
+    const QString address = QStringLiteral("http://plant.example:8443");
+    proceedWith(address, QStringLiteral("1884"));
+    ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
+    const std::optional<DnsPortConfigModel> written = storedDns();
+    ASSERT_EQ(written, (DnsPortConfigModel{QStringLiteral("plant.example"), 1884, std::nullopt, address}));
+
+    // Reopened while the core service runs: "Tiếp tục" leads on at once,
+    // without a write (the store would refuse it).
+    stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("running"));
+    openScreen();
+    ASSERT_TRUE(waitForLoaded());
+    EXPECT_EQ(dnsEdit()->text(), address);
+    stack.clearCalls();
+    secretStore.writeError = "store locked";
+    pressProceed();
+    ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
+    test_support::finishCommandsAskedSoFar();
+    drainEvents();
+    EXPECT_TRUE(noDialogOpen());
+    // (The dashboard asks for the statuses of its own.)
+    EXPECT_TRUE(stack.callTexts().filter(QRegularExpression(QStringLiteral("modify|--stop"))).isEmpty())
+        << stack.callTexts().join(QLatin1Char('\n')).toStdString();
+    secretStore.writeError.reset();
+    EXPECT_EQ(storedDns(), written);
+
+    // Another port is an edit: written again, and the stop question comes.
+    openScreen();
+    ASSERT_TRUE(waitForLoaded());
+    portEdit()->setText(QStringLiteral("1885"));
+    pressProceed();
+    QWidget *dialog = waitForDialog(Names::coreStopDialog);
+    ASSERT_NE(dialog, nullptr);
+    answer(dialog, QStringLiteral("Cancel"));
+    ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
+    EXPECT_TRUE(commandDone(QStringLiteral("mqtt_mask_port --value 1885")));
+    EXPECT_EQ(storedDns(), (DnsPortConfigModel{QStringLiteral("plant.example"), 1885, std::nullopt, address}));
+}
+
+TEST_F(DnsPortScreenTest, AnAddressNotWrittenInFullIsWrittenAgain)
+{
+    stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("stopped"));
+    SimulatedFault refused =
+        test_support::failingCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("tamso-core"),
+                                      QStringLiteral("--field"), QStringLiteral("app_url")});
+    refused.times = 1;
+    stack.addFault(refused);
+    createShell();
+    const QString address = QStringLiteral("https://plant.example:8443");
+    proceedWith(address, QStringLiteral("1884"));
+    QWidget *dialog = waitForDialog(Names::validationDialog);
+    ASSERT_NE(dialog, nullptr);
+    answer(dialog, QStringLiteral("Đóng"));
+    // The host is stored, but not as the address the core service holds.
+    EXPECT_EQ(storedDns(), (DnsPortConfigModel{QStringLiteral("plant.example"), 1884, std::nullopt}));
+
+    // Opened again (as after a restart) with the same entry: written again.
+    shell->router()->navigate(QStringLiteral("/loading"));
+    stack.clearCalls();
+    proceedWith(address, QStringLiteral("1884"));
+    ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
+    EXPECT_TRUE(stack.callTexts().contains(
+        toolCall(QStringLiteral("modify --name tamso-core --field app_url --value ") + address)));
+    EXPECT_EQ(storedDns(), (DnsPortConfigModel{QStringLiteral("plant.example"), 1884, std::nullopt, address}));
 }
 
 TEST_F(DnsPortScreenTest, EachWrongEntryHasItsOwnMessageAndTheTextsStay)
@@ -146,12 +274,15 @@ TEST_F(DnsPortScreenTest, EachWrongEntryHasItsOwnMessageAndTheTextsStay)
 TEST_F(DnsPortScreenTest, ARunningCoreServiceIsStoppedOnlyWhenTheOperatorSaysSo)
 {
     createShell();
+    int port = 1884;
     for (const QString &choice : {QStringLiteral("Stop"), QStringLiteral("Cancel")}) {
         SCOPED_TRACE(choice.toStdString());
         stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("running"));
         openScreen();
         ASSERT_TRUE(waitForLoaded());
-        enter(QStringLiteral("https://plant.example"), QStringLiteral("1884"));
+        // A port of its own each time: the one the core service holds changes nothing.
+        ++port;
+        enter(QStringLiteral("https://plant.example"), QString::number(port));
         stack.clearCalls();
         pressProceed();
         QWidget *dialog = waitForDialog(Names::coreStopDialog);
@@ -163,7 +294,8 @@ TEST_F(DnsPortScreenTest, ARunningCoreServiceIsStoppedOnlyWhenTheOperatorSaysSo)
         ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
         const bool stopped = stack.callTexts().contains(toolCall(QStringLiteral("--stop tamso-core")));
         EXPECT_EQ(stopped, choice == QLatin1String("Stop"));
-        EXPECT_EQ(storedDns(), (DnsPortConfigModel{QStringLiteral("plant.example"), 1884, std::nullopt}));
+        EXPECT_EQ(storedDns(), (DnsPortConfigModel{QStringLiteral("plant.example"), port, std::nullopt,
+                                                   QStringLiteral("https://plant.example")}));
     }
 }
 
@@ -207,11 +339,8 @@ TEST_F(DnsPortScreenTest, AFailedWriteIsShownAndTheOperatorMayTryAgain)
 TEST_F(DnsPortScreenTest, AFailedSignInAsksForTheAccountUntilItWorks)
 {
     test_support::CoreServiceSimulator core;
-    ASSERT_TRUE(core.isRunning()) << core.startFailure().toStdString();
+    useCoreService(core);
     core.setAccounts({LoginRequestModel{QStringLiteral("0911222333"), QStringLiteral("right-pass")}});
-    AppPortConfigModel ports;
-    ports.downlinkPort = core.port();
-    ASSERT_TRUE(runTask(storage.saveAppPortConfig(ports)).isSuccess());
     TamsoCoreCubit coreCubit(bindings);
     createShell();
     openScreen(&coreCubit);
@@ -279,27 +408,54 @@ TEST_F(DnsPortScreenTest, AFailedSignInAsksForTheAccountUntilItWorks)
 TEST_F(DnsPortScreenTest, ClosedWhileItsWriteRunsNothingFollows)
 {
     stack.setServiceStatus(QStringLiteral("tamso-core"), QStringLiteral("running"));
-    slowDownNext({QStringLiteral("modify")}, 800);
     createShell();
-    openScreen();
-    ASSERT_TRUE(waitForLoaded());
-    enter(QStringLiteral("https://plant.example"), QStringLiteral("1884"));
-    pressProceed();
-    // Busy: the fields and the button take nothing.
-    EXPECT_FALSE(dnsEdit()->isEnabled());
-    EXPECT_FALSE(portEdit()->isEnabled());
-    EXPECT_TRUE(proceedButton()->isBusy());
-    ASSERT_TRUE(eventually([&] { return !stack.calls().isEmpty(); }));
+    // Deleted at once, or hidden and deleted only later.
+    for (const bool deletedLater : {false, true}) {
+        SCOPED_TRACE(deletedLater ? "deleted later" : "deleted at once");
+        stack.clearCalls();
+        const qsizetype linesBefore = appLog.logs().size();
+        slowDownNext({QStringLiteral("modify")}, 800);
+        openScreen();
+        ASSERT_TRUE(waitForLoaded());
+        enter(QStringLiteral("https://plant.example"), QString::number(deletedLater ? 1885 : 1884));
+        pressProceed();
+        // Busy: the fields and the button take nothing.
+        EXPECT_FALSE(dnsEdit()->isEnabled());
+        EXPECT_FALSE(portEdit()->isEnabled());
+        EXPECT_TRUE(proceedButton()->isBusy());
+        ASSERT_TRUE(eventually([&] { return !stack.calls().isEmpty(); }));
 
-    shell->router()->navigate(QStringLiteral("/kepware"));
-    ASSERT_TRUE(eventually([&] { return commandDone(QStringLiteral("mqtt_mask_port")); }));
-    // The write's end goes on without waiting: a status query it asked has run
-    // once the commands asked so far have.
-    test_support::finishCommandsAskedSoFar();
+        std::optional<ReplacedScreenHold> hold;
+        if (deletedLater)
+            hold.emplace(screen());
+        shell->router()->navigate(QStringLiteral("/kepware"));
+        ASSERT_TRUE(eventually([&] { return commandDone(QStringLiteral("mqtt_mask_port"), linesBefore); }));
+        // The write's end goes on without waiting: a status query it asked has run
+        // once the commands asked so far have.
+        test_support::finishCommandsAskedSoFar();
+        drainEvents();
+        EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
+        EXPECT_TRUE(noDialogOpen());
+        EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--status")).isEmpty());
+    }
+}
+
+TEST_F(DnsPortScreenTest, ASignInThatFailsAfterTheScreenWasReplacedAsksNothing)
+{
+    test_support::CoreServiceSimulator core;
+    useCoreService(core);
+    TamsoCoreCubit coreCubit(bindings);
+    createShell();
+    openScreen(&coreCubit);
+    ASSERT_TRUE(waitForLoaded());
+    ReplacedScreenHold hold(screen());
+    shell->router()->navigate(QStringLiteral("/loading"));
+
+    coreCubit.login(QStringLiteral("0911222333"), QStringLiteral("wrong"));
+    ASSERT_TRUE(eventually([&] { return coreCubit.is<LoginTamsoCoreFailed>(); }));
     drainEvents();
-    EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
     EXPECT_TRUE(noDialogOpen());
-    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--status")).isEmpty());
+    EXPECT_TRUE(appLog.logs().filter(QRegularExpression(QStringLiteral("^Login failed: "))).isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "KepwareScreenTestFixture.h"
+#include "ReplacedScreenHold.h"
 
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
@@ -58,6 +59,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 class KepwareDevicesScreenTest : public KepwareScreenTestFixture
 {
 protected:
+    // Export, delete and import, each left running when the screen goes.
+    void workEndsAfterTheScreenWent(bool deletedLater);
+
     QList<KepwareGroupCard *> groupCards() const
     {
         return screen->findChildren<KepwareGroupCard *>(QLatin1String(Names::groupCard));
@@ -658,18 +662,34 @@ TEST_F(KepwareDevicesScreenTest, AnImportThatCannotStartSaysWhyInRed)
 
 TEST_F(KepwareDevicesScreenTest, WorkThatEndsAfterTheScreenWentDoesNothingMore)
 {
+    // The screen that went is deleted at once, or hidden and deleted only later.
+    for (const bool deletedLater : {false, true}) {
+        SCOPED_TRACE(deletedLater ? "deleted later" : "deleted at once");
+        workEndsAfterTheScreenWent(deletedLater);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void KepwareDevicesScreenTest::workEndsAfterTheScreenWent(bool deletedLater)
+{
     setDevices({{"T000.07", 40000}});
-    const auto leaveScreen = [this] {
+    const qsizetype questionsBefore = fileChooser.questions().size();
+    std::optional<ReplacedScreenHold> hold;
+    const auto leaveScreen = [&] {
         shell->noticeBar()->hide();
+        if (deletedLater)
+            hold.emplace(screen);
         shell->router()->navigate(QStringLiteral("/home"));
         drainEvents();
     };
-    const auto expectNothingMore = [this] {
+    const auto expectNothingMore = [&] {
         drainEvents();
         EXPECT_EQ(shell->router()->currentRoute(), QStringLiteral("/home"));
         EXPECT_EQ(notice(), QString());
         EXPECT_EQ(findVisible(window.get(), QLatin1String(ObjectNames::dialogTitle)), nullptr);
-        EXPECT_TRUE(fileChooser.questions().isEmpty());
+        EXPECT_EQ(fileChooser.questions().size(), questionsBefore);
+        hold.reset();
     };
 
     // An export whose device load is still running.

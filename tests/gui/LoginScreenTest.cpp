@@ -1,6 +1,7 @@
 #include "ShellTestFixture.h"
 
 #include "GuiTestSupport.h"
+#include "ReplacedScreenHold.h"
 #include "home/logic/tamso/TamsoCubit.h"
 #include "home/presentation/login/LoginObjectNames.h"
 #include "home/presentation/shell/Router.h"
@@ -89,6 +90,26 @@ TEST_F(LoginScreenTest, AWrongPasswordOpensThePopupAndKeepsTheTexts)
     ASSERT_TRUE(shownUserName && shownPassword);
     EXPECT_EQ(shownUserName->text(), QStringLiteral("corvalind"));
     EXPECT_EQ(shownPassword->text(), QStringLiteral("wrong"));
+}
+
+TEST_F(LoginScreenTest, ASignInThatFailsAfterTheScreenWasReplacedShowsNothing)
+{
+    openLogin();
+    TamsoCubit *cubit = shell->context().tamsoCubit;
+    ReplacedScreenHold hold(shell->router()->currentScreen());
+    // Replaced as soon as the sign-in starts; its failure comes afterwards.
+    QObject::connect(cubit, &StateHolderBase::stateChanged, window.get(), [&] {
+        if (cubit->is<ShowLoading>())
+            shell->router()->navigate(QStringLiteral("/loading"));
+    });
+    QTest::keyClicks(userName, QStringLiteral("corvalind"));
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    clickAsOperator(signIn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->is<LoginFailed>(); }));
+    drainEvents();
+    // The shell brings a fresh sign-in screen, which did not see the failure.
+    EXPECT_NE(shell->router()->currentScreen(), hold.screen());
+    EXPECT_EQ(findVisible(window.get(), QLatin1String(LoginObjectNames::errorPopup)), nullptr);
 }
 
 TEST_F(LoginScreenTest, TheRightAccountSignsInAndTheShellMovesOn)

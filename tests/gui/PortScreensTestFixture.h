@@ -115,14 +115,14 @@ protected:
         ASSERT_TRUE(eventually([&] { return closing.isNull(); }));
     }
 
-    // The tool command whose logged form contains `command` was started and
-    // answered "Done" afterwards.
-    bool commandDone(const QString &command) const
+    // The tool command whose logged form contains `command` was started (at
+    // log line `from` or later) and answered "Done" afterwards.
+    bool commandDone(const QString &command, qsizetype from = 0) const
     {
         const QStringList lines = appLog.logs();
         const QRegularExpression started(QStringLiteral("^Excute cmd: .*") + QRegularExpression::escape(command) +
                                          QStringLiteral(".*\n$"));
-        const qsizetype at = lines.indexOf(started);
+        const qsizetype at = lines.indexOf(started, from);
         return at >= 0 && lines.indexOf(QStringLiteral("Done\n"), at) > at;
     }
 

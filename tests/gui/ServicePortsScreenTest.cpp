@@ -1,4 +1,5 @@
 #include "PortScreensTestFixture.h"
+#include "ReplacedScreenHold.h"
 
 #include "home/data/models/AppPortConfigModel.h"
 #include "home/presentation/service_ports/PortField.h"
@@ -470,39 +471,54 @@ TEST_F(ServicePortsScreenTest, AChangedPortIsNotSubmittedOnTheVerdictOfTheOldOne
 TEST_F(ServicePortsScreenTest, ClosedWhileACheckOrTheSubmissionRunsNothingFollows)
 {
     setStatuses(QStringLiteral("running"), QStringLiteral("stopped"), QStringLiteral("stopped"));
-    writePublicTomlPorts(5550, test_support::freeLocalPort(), 12345);
     createShell();
+    // The screen that went is deleted at once, or hidden and deleted only later.
+    for (const bool deletedLater : {false, true}) {
+        SCOPED_TRACE(deletedLater ? "deleted later" : "deleted at once");
+        writePublicTomlPorts(5550, test_support::freeLocalPort(), 12345);
+        std::optional<ReplacedScreenHold> hold;
+        const auto leaveScreen = [&] {
+            if (deletedLater)
+                hold.emplace(shell->router()->currentScreen());
+            shell->router()->navigate(QStringLiteral("/kepware"));
+        };
 
-    // A check still running when the screen goes.
-    slowDownNext({QStringLiteral("utils"), QStringLiteral("--check-port")}, 800);
-    openScreen(fromWizard());
-    ASSERT_TRUE(eventually([&] { return statusLine(Names::dataPortField)->text() == QLatin1String("Checking..."); }));
-    shell->router()->navigate(QStringLiteral("/kepware"));
-    ASSERT_TRUE(eventually([&] { return appLog.logs().join(QString()).contains(QLatin1String(" is free\n")); }));
-    drainEvents();
-    EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
-    EXPECT_TRUE(noDialogOpen());
+        // A check still running when the screen goes.
+        slowDownNext({QStringLiteral("utils"), QStringLiteral("--check-port")}, 800);
+        const qsizetype freeLines = appLog.logs().filter(QStringLiteral(" is free\n")).size();
+        openScreen(fromWizard());
+        ASSERT_TRUE(
+            eventually([&] { return statusLine(Names::dataPortField)->text() == QLatin1String("Checking..."); }));
+        leaveScreen();
+        ASSERT_TRUE(eventually([&] { return appLog.logs().filter(QStringLiteral(" is free\n")).size() > freeLines; }));
+        drainEvents();
+        EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
+        EXPECT_TRUE(noDialogOpen());
+        hold.reset();
 
-    // The port configuration still being written when the screen goes: no
-    // stop question, no navigation.
-    openScreen(fromWizard());
-    ASSERT_TRUE(waitForVerdict(Names::databasePortField));
-    ASSERT_TRUE(waitForVerdict(Names::dataPortField));
-    slowDownNext({QStringLiteral("modify")}, 800);
-    stack.clearCalls();
-    pressDone();
-    ASSERT_TRUE(eventually([&] { return !stack.calls().isEmpty(); }));
-    shell->router()->navigate(QStringLiteral("/kepware"));
-    // The write ends with the core port, the last command it runs.
-    ASSERT_TRUE(eventually([&] { return commandDone(QStringLiteral("--name tamso-core --field port --value")); }));
-    // The write's end goes on without waiting: a command it asked has run once
-    // the commands asked so far have.
-    test_support::finishCommandsAskedSoFar();
-    drainEvents();
-    EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
-    EXPECT_TRUE(noDialogOpen());
-    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--status postgres")).isEmpty());
-    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
+        // The port configuration still being written when the screen goes: no
+        // stop question, no navigation.
+        openScreen(fromWizard());
+        ASSERT_TRUE(waitForVerdict(Names::databasePortField));
+        ASSERT_TRUE(waitForVerdict(Names::dataPortField));
+        slowDownNext({QStringLiteral("modify")}, 800);
+        stack.clearCalls();
+        const qsizetype linesBefore = appLog.logs().size();
+        pressDone();
+        ASSERT_TRUE(eventually([&] { return !stack.calls().isEmpty(); }));
+        leaveScreen();
+        // The write ends with the core port, the last command it runs.
+        ASSERT_TRUE(eventually(
+            [&] { return commandDone(QStringLiteral("--name tamso-core --field port --value"), linesBefore); }));
+        // The write's end goes on without waiting: a command it asked has run once
+        // the commands asked so far have.
+        test_support::finishCommandsAskedSoFar();
+        drainEvents();
+        EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
+        EXPECT_TRUE(noDialogOpen());
+        EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--status postgres")).isEmpty());
+        EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
+    }
 }
 
 } // namespace

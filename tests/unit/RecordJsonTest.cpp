@@ -109,6 +109,12 @@ const ReadCase kReadCases[] = {
      R"({"deviceId":"ch.dev","orderNumber":3,"port":502})"},
     {"DnsFull", "DnsPortConfigModel", R"({"dns":"mqtt.example.net","uplink":1883,"downlink":8883})",
      R"({"dns":"mqtt.example.net","uplink":1883,"downlink":8883})"},
+    // The address the core service holds has a key of its own, written only when known.
+    {"DnsWithAddress", "DnsPortConfigModel",
+     R"({"dnsUrl":"http://mqtt.example.net:8443/base","dns":"mqtt.example.net","uplink":1883,"downlink":null})",
+     R"({"dns":"mqtt.example.net","uplink":1883,"downlink":null,"dnsUrl":"http://mqtt.example.net:8443/base"})"},
+    {"DnsNullAddress", "DnsPortConfigModel", R"({"dns":"h","dnsUrl":null})",
+     R"({"dns":"h","uplink":null,"downlink":null})"},
     // Numbers of the core and user records keep their form.
     {"CoreFloatPorts", "TamsoCoreModel", R"({"dbPort":5550.0,"mqttPort":2220.5,"maskMqttPort":-3})",
      R"({"version":"","user_id":"","is_init":false,"auto_enable":false,"installation_dir":"","basedCmd":"",)"
@@ -136,6 +142,7 @@ const ReadCase kReadCases[] = {
     {"DnsFloatUplink", "DnsPortConfigModel", R"({"uplink":1883.0})", "", "uplink"},
     {"DnsTextUplink", "DnsPortConfigModel", R"({"uplink":"s3cret"})", "", "uplink"},
     {"DnsFloatDownlink", "DnsPortConfigModel", R"({"downlink":8883.5})", "", "downlink"},
+    {"DnsNumberForAddress", "DnsPortConfigModel", R"({"dnsUrl":8443})", "", "dnsUrl"},
     {"DeviceFloatPort", "KepwareDevice", R"({"port":502.0})", "", "port"},
     {"DeviceTextOrder", "KepwareDevice", R"({"orderNumber":"1"})", "", "orderNumber"},
     // Only objects are records.

@@ -11,6 +11,7 @@ DnsPortConfigModel DnsPortConfigModel::fromJson(const nlohmann::ordered_json &js
     config.dns = readOptionalText(json, "dns");
     config.uplink = readOptionalInteger(json, "uplink");
     config.downlink = readOptionalInteger(json, "downlink");
+    config.dnsUrl = readOptionalText(json, "dnsUrl");
     return config;
 }
 
@@ -20,6 +21,8 @@ nlohmann::ordered_json DnsPortConfigModel::toJson() const
     json["dns"] = JsonFields::toJson(dns);
     json["uplink"] = JsonFields::toJson(uplink);
     json["downlink"] = JsonFields::toJson(downlink);
+    if (dnsUrl)
+        json["dnsUrl"] = JsonFields::toJson(*dnsUrl);
     return json;
 }
 
@@ -30,5 +33,6 @@ QString DnsPortConfigModel::toString() const
 
 size_t qHash(const DnsPortConfigModel &config, size_t seed)
 {
-    return qHashMulti(seed, qHashOptional(config.dns), qHashOptional(config.uplink), qHashOptional(config.downlink));
+    return qHashMulti(seed, qHashOptional(config.dns), qHashOptional(config.uplink), qHashOptional(config.downlink),
+                      qHashOptional(config.dnsUrl));
 }

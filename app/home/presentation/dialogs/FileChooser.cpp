@@ -1,6 +1,6 @@
 #include "home/presentation/dialogs/FileChooser.h"
 
-#include <qcoro/qcorosignal.h>
+#include "home/presentation/widgets/DialogEnd.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -79,9 +79,13 @@ QCoro::Task<std::optional<QString>> FileChooser::ask(QWidget *context, Kind kind
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         break;
     }
+    // It may also go unanswered, with its window: the wait ends as a cancel.
+    DialogEnd end;
+    const std::function<void(int)> finish = end.finisher();
+    QObject::connect(dialog, &QFileDialog::finished, finish);
+    QObject::connect(dialog, &QObject::destroyed, [finish] { finish(QDialog::Rejected); });
     dialog->open();
-    QFileDialog *openDialog = dialog.data();
-    const int result = co_await qCoro(openDialog, &QFileDialog::finished);
+    const int result = co_await end;
     if (!dialog)
         co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();

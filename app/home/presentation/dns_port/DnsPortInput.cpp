@@ -18,6 +18,22 @@ QString DnsPortInput::hostOf(const QString &url)
     return QUrl(url, QUrl::StrictMode).host();
 }
 
+std::optional<QString> DnsPortInput::appliedAddress(const DnsPortConfigModel &config)
+{
+    if (!config.dnsUrl || !config.dns || !isValidDnsUrl(*config.dnsUrl) || hostOf(*config.dnsUrl) != *config.dns)
+        return std::nullopt;
+    return config.dnsUrl;
+}
+
+std::optional<QString> DnsPortInput::shownAddress(const DnsPortConfigModel &config)
+{
+    if (std::optional<QString> applied = appliedAddress(config))
+        return applied;
+    if (!config.dns)
+        return std::nullopt;
+    return QStringLiteral("https://") + *config.dns;
+}
+
 std::optional<QString> DnsPortInput::problem(const QString &dns, const QString &port)
 {
     if (dns.isEmpty())

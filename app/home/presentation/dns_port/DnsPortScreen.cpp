@@ -18,6 +18,7 @@
 #include "home/presentation/widgets/FormCard.h"
 #include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
+#include "home/presentation/widgets/StillShown.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,20 @@ void DnsPortScreen::showValidationError(const QString &message)
     showMessageDialog(this, std::move(options));
 }
 
+namespace {
+
+// Stores `config`; fails with the store's text.
+QCoro::Task<> storeConfiguration(SecureStorage *storage, DnsPortConfigModel config)
+{
+    if (!storage)
+        co_return;
+    const ResState<QVariantMap> saved = co_await storage->saveDnsPortConfig(config);
+    if (saved.isFailed())
+        throw TextFailure(saved.error() ? saved.error()->message : QStringLiteral("not saved"));
+}
+
+} // namespace
+
 // --- Opening -------------------------------------------------------------------------
 
 QCoro::Task<> DnsPortScreen::loadSavedConfiguration()
@@ -133,23 +148,25 @@ QCoro::Task<> DnsPortScreen::loadSavedConfiguration()
         ResState<DnsPortConfigModel> loaded = ResFailed<DnsPortConfigModel>();
         if (storage)
             loaded = co_await storage->loadDnsPortConfig();
-        if (!self)
+        if (!isStillShown(self))
             co_return;
         if (!loaded.isSuccess() || !loaded.data()) {
             log(QStringLiteral("No saved DNS/Port configuration found\n"));
             co_return;
         }
         m_current = *loaded.data();
-        // The address is shown as https whatever scheme it was saved from.
-        if (m_current->dns)
-            m_dns->setText(QStringLiteral("https://") + *m_current->dns);
+        if (const std::optional<QString> shown = DnsPortInput::shownAddress(*m_current))
+            m_dns->setText(*shown);
         if (m_current->uplink)
             m_port->setText(QString::number(*m_current->uplink));
+        const std::optional<QString> applied = DnsPortInput::appliedAddress(*m_current);
+        if (applied && m_current->uplink)
+            m_applied = AppliedEntry{*applied, *m_current->uplink};
         log(QStringLiteral("App Port configuration loaded successfully\n"));
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    if (!failure || !self)
+    if (!failure || !isStillShown(self))
         co_return;
     Console::writeLine(QStringLiteral("Failed to load configurations: ") + *failure);
     log(QStringLiteral("Failed to load configurations: %1\n").arg(*failure));
@@ -175,24 +192,39 @@ QCoro::Task<> DnsPortScreen::proceed()
     SecureStorage *storage = m_context.bindings.secureStorage;
     const QString basedCmd = this->basedCmd();
 
+    if (m_applied && m_applied->address == dnsText && m_applied->port == port) {
+        // The core service holds these already: nothing to store, write or stop.
+        log(QStringLiteral("DNS/Port configuration unchanged\n"));
+        setBusy(false);
+        m_context.navigate(QStringLiteral("/home"));
+        co_return;
+    }
+    // Until the new entry is written in full, what the core service holds is unknown.
+    m_applied.reset();
+
     std::optional<QString> failure;
     try {
+        // Stored first without the address, which is added once the core
+        // service holds it: a write that fails half-way is written again on
+        // the next "Tiếp tục", even after a restart.
         const DnsPortConfigModel next{DnsPortInput::hostOf(dnsText), port,
                                       m_current ? m_current->downlink : std::nullopt};
         m_current = next;
-        if (storage) {
-            const ResState<QVariantMap> saved = co_await storage->saveDnsPortConfig(next);
-            if (saved.isFailed())
-                throw TextFailure(saved.error() ? saved.error()->message : QStringLiteral("not saved"));
-        }
-        if (!self)
+        co_await storeConfiguration(storage, next);
+        if (!isStillShown(self))
             co_return;
         // The core service gets the whole address as typed.
         co_await repo.applyTamsoCoreDnsAndMaskPort(basedCmd, port, dnsText);
-        if (!self)
+        if (!isStillShown(self))
+            co_return;
+        DnsPortConfigModel applied = next;
+        applied.dnsUrl = dnsText;
+        m_current = applied;
+        co_await storeConfiguration(storage, applied);
+        if (!isStillShown(self))
             co_return;
         const QString coreStatus = co_await repo.checkServiceStatus(Stack::tamsoCore, basedCmd);
-        if (!self)
+        if (!isStillShown(self))
             co_return;
         if (coreStatus == Stack::running) {
             const QString dialogName = QLatin1String(DnsPortObjectNames::coreStopDialog);
@@ -200,18 +232,18 @@ QCoro::Task<> DnsPortScreen::proceed()
             const QString question = QStringLiteral("Tamso Core is currently running. It should be stopped before DNS "
                                                     "changes can take effect. Stop it now?");
             const bool stop = co_await askToStop(this, dialogName, title, question);
-            if (!self)
+            if (!isStillShown(self))
                 co_return;
             if (stop) {
                 co_await repo.stopTamsoCore(basedCmd);
-                if (!self)
+                if (!isStillShown(self))
                     co_return;
             }
         }
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    if (!self)
+    if (!isStillShown(self))
         co_return;
     setBusy(false);
     if (failure) {
@@ -225,6 +257,8 @@ QCoro::Task<> DnsPortScreen::proceed()
 
 void DnsPortScreen::reactToCoreState()
 {
+    if (!isStillShown(QPointer<DnsPortScreen>(this)))
+        return;
     const TamsoCoreState &state = m_context.tamsoCoreCubit->state();
     if (std::holds_alternative<LoginTamsoCoreSuccess>(state)) {
         Console::writeLine(QStringLiteral("✅ Login successful! Navigating to step 2..."));
@@ -259,7 +293,7 @@ QCoro::Task<> DnsPortScreen::askForLogin()
     const QPointer<DnsPortScreen> self(this);
     const ScreenContext context = m_context;
     const std::optional<LoginRequestModel> credentials = co_await askForCoreLogin(this, context);
-    if (!self)
+    if (!isStillShown(self))
         co_return;
     m_loginDialogOpen = false;
     if (credentials && m_context.tamsoCoreCubit)

@@ -15,7 +15,8 @@ class QLineEdit;
 // "/dns_port": the external DNS address of the core service and the external
 // data port. "Tiếp tục" checks both, stores them, writes them into the core
 // service's configuration, offers to stop the core service so the change
-// takes effect, and switches to "/home". While the screen is shown, a failed
+// takes effect, and switches to "/home"; the address and port the core service
+// already holds change nothing. While the screen is shown, a failed
 // core-service sign-in opens the login dialog.
 class DnsPortScreen : public QWidget
 {
@@ -46,4 +47,12 @@ private:
     bool m_busy = false;
     bool m_loginDialogOpen = false;
     std::optional<DnsPortConfigModel> m_current;
+    // The address and data port the core service is known to hold, from the
+    // stored configuration; "Tiếp tục" with exactly these changes nothing.
+    struct AppliedEntry
+    {
+        QString address;
+        int port = 0;
+    };
+    std::optional<AppliedEntry> m_applied;
 };

@@ -11,6 +11,7 @@
 #include "home/presentation/widgets/DnsConnectionStatus.h"
 #include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
+#include "home/presentation/widgets/StillShown.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -228,6 +229,8 @@ void KepwareDevicesScreen::loadDevices()
 
 void KepwareDevicesScreen::onStateChanged()
 {
+    if (!isStillShown(QPointer<KepwareDevicesScreen>(this)))
+        return;
     // A copy: a reaction may publish again (a reload), which draws its own
     // state before this call returns.
     const TamsoCoreState state = m_context.tamsoCoreCubit->state();
@@ -353,7 +356,7 @@ QCoro::Task<std::optional<QList<KepwareDevice>>> KepwareDevicesScreen::loadLates
     if (!cubit)
         co_return m_devices;
     co_await cubit->getKepwareDevices();
-    if (!self)
+    if (!isStillShown(self))
         co_return std::nullopt;
     if (cubit && cubit->is<KepwareDevicesLoaded>())
         co_return std::get<KepwareDevicesLoaded>(cubit->state()).value();
@@ -378,7 +381,7 @@ QCoro::Task<> KepwareDevicesScreen::addDevice()
     const std::optional<KepwareExportCheck> check = exportCheck();
     QCoro::Task<std::optional<NewKepwareDevice>> asking = askForNewKepwareDevice(this, m_context, check);
     const std::optional<NewKepwareDevice> device = co_await std::move(asking);
-    if (!self || !device || !m_context.tamsoCoreCubit)
+    if (!isStillShown(self) || !device || !m_context.tamsoCoreCubit)
         co_return;
     m_context.tamsoCoreCubit->createKepwareDevice(device->deviceId, device->port, false);
 }
@@ -389,7 +392,7 @@ QCoro::Task<> KepwareDevicesScreen::editPort(KepwareDevice device)
     const std::optional<KepwareExportCheck> check = exportCheck();
     QCoro::Task<std::optional<int>> asking = askForKepwareDevicePort(this, m_context, device, check);
     const std::optional<int> port = co_await std::move(asking);
-    if (!self || !port || !m_context.tamsoCoreCubit)
+    if (!isStillShown(self) || !port || !m_context.tamsoCoreCubit)
         co_return;
     m_context.tamsoCoreCubit->updateKepwareDevicePort(device.deviceId, *port, false);
 }
@@ -398,7 +401,7 @@ QCoro::Task<> KepwareDevicesScreen::deleteDevice(KepwareDevice device)
 {
     const QPointer<KepwareDevicesScreen> self(this);
     const bool confirmed = co_await confirmKepwareDeviceDeletion(this, device.deviceId);
-    if (!self || !confirmed || !m_context.tamsoCoreCubit)
+    if (!isStillShown(self) || !confirmed || !m_context.tamsoCoreCubit)
         co_return;
     // The outcome arrives as a state; the screen reacts to it while it is shown.
     const QPointer<TamsoCoreCubit> cubit = m_context.tamsoCoreCubit;

@@ -16,6 +16,7 @@
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
+#include "home/presentation/widgets/StillShown.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,7 @@ QCoro::Task<> KepwareDevicesScreen::exportProject()
     const ScreenContext context = m_context;
     m_work->showWork(QStringLiteral("Exporting Kepware configuration..."));
     const std::optional<QList<KepwareDevice>> devices = co_await loadLatestDevices();
-    if (!self || !devices)
+    if (!isStillShown(self) || !devices)
         co_return;
     if (devices->isEmpty()) {
         m_work->hideWork();
@@ -93,10 +94,10 @@ QCoro::Task<> KepwareDevicesScreen::exportProject()
         path += QStringLiteral(".json");
 
     // The operator asked for the file: it is written even if the screen went.
-    if (self)
+    if (isStillShown(self))
         m_work->showWork(QStringLiteral("Saving Kepware configuration..."));
     const std::optional<QString> failure = writeWholeFile(path, kepwareJsonToBytes(std::move(project.json)));
-    if (!self)
+    if (!isStillShown(self))
         co_return;
     m_work->hideWork();
     if (failure) {
@@ -126,7 +127,7 @@ QCoro::Task<> KepwareDevicesScreen::syncPorts()
     const QString noStartFolder;
     const std::optional<QString> chosen =
         co_await context.fileChooser->chooseFileToOpen(this, title, noStartFolder, kJsonFilter);
-    if (!self || !chosen)
+    if (!isStillShown(self) || !chosen)
         co_return;
     const QString path = *chosen;
     if (path.isEmpty()) {
@@ -151,7 +152,7 @@ QCoro::Task<> KepwareDevicesScreen::syncPorts()
     }
 
     const std::optional<QList<KepwareDevice>> devices = co_await loadLatestDevices();
-    if (!self || !devices)
+    if (!isStillShown(self) || !devices)
         co_return;
     KepwarePortSyncResult synced;
     try {
@@ -192,7 +193,7 @@ QCoro::Task<> KepwareDevicesScreen::downloadTemplate()
     // The operator asked for the file: it is written even if the screen went.
     const QString path = deviceSheetTemplateSavePath(*chosen);
     const std::optional<QString> failure = writeWholeFile(path, bytes);
-    if (!self)
+    if (!isStillShown(self))
         co_return;
     if (failure) {
         context.showFailure(cannotWrite(path, *failure));
@@ -209,7 +210,7 @@ QCoro::Task<> KepwareDevicesScreen::importSpreadsheet()
     const QString noStartFolder;
     const std::optional<QString> chosen =
         co_await context.fileChooser->chooseFileToOpen(this, title, noStartFolder, kSpreadsheetFilter);
-    if (!self || !chosen || chosen->isEmpty())
+    if (!isStillShown(self) || !chosen || chosen->isEmpty())
         co_return;
 
     m_work->showWork(QStringLiteral("Reading %1...").arg(QFileInfo(*chosen).fileName()));
@@ -225,20 +226,20 @@ QCoro::Task<> KepwareDevicesScreen::importSpreadsheet()
 
     m_work->showWork(QStringLiteral("Importing devices..."));
     const std::optional<QList<KepwareDevice>> devices = co_await loadLatestDevices();
-    if (!self || !devices)
+    if (!isStillShown(self) || !devices)
         co_return;
 
     m_bulkImport = true;
     m_work->setRowProgress(0, sheet.rowCount);
     auto sink = std::make_shared<GuardedKepwareDeviceSink<TamsoCoreCubit>>(context.tamsoCoreCubit);
     const DeviceImportProgress progress = [self](int rowsDone, int rowsTotal) {
-        if (self)
+        if (isStillShown(self))
             self->m_work->setRowProgress(rowsDone, rowsTotal);
     };
     QCoro::Task<DeviceImportCounts> importing =
         importDeviceSheetRows(std::move(sink), std::move(sheet), *devices, progress);
     const DeviceImportCounts counts = co_await std::move(importing);
-    if (!self)
+    if (!isStillShown(self))
         co_return;
 
     m_bulkImport = false;

@@ -5,11 +5,13 @@
 #include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/OverlayDialog.h"
 #include "home/presentation/widgets/Spinner.h"
+#include "home/presentation/widgets/StillShown.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -158,6 +160,8 @@ void LoginScreen::render()
 
 void LoginScreen::onStateChanged()
 {
+    if (!isStillShown(QPointer<LoginScreen>(this)))
+        return;
     render();
     if (const auto *failed = std::get_if<LoginFailed>(&m_context.tamsoCubit->state()))
         showLoginErrorDialog(failed->message);

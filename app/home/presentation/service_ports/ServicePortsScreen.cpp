@@ -16,6 +16,7 @@
 #include "home/presentation/service_ports/ServicePortsObjectNames.h"
 #include "home/presentation/widgets/FormCard.h"
 #include "home/presentation/widgets/InitialFocus.h"
+#include "home/presentation/widgets/StillShown.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -171,7 +172,7 @@ QCoro::Task<> ServicePortsScreen::load()
             Console::writeLine(QStringLiteral("ServicePortsScreen: running services could not be checked: ") +
                                exceptionText(error));
         }
-        if (!self)
+        if (!isStillShown(self))
             co_return;
         if (bothRunning) {
             // From the dashboard the operator asked for this screen: say why it closes.
@@ -182,7 +183,7 @@ QCoro::Task<> ServicePortsScreen::load()
         }
         if (unusableToml) {
             co_await showInvalidConfiguration(*unusableToml);
-            if (!self)
+            if (!isStillShown(self))
                 co_return;
         }
     }
@@ -205,14 +206,14 @@ QCoro::Task<> ServicePortsScreen::load()
         }
         if (unusableToml) {
             co_await showInvalidConfiguration(*unusableToml);
-            if (!self)
+            if (!isStillShown(self))
                 co_return;
         }
     }
 
     if (storage) {
         const ResState<AppPortConfigModel> stored = co_await storage->loadAppPortConfig();
-        if (!self)
+        if (!isStillShown(self))
             co_return;
         // Stored ports win over public.toml and the defaults.
         if (stored.isSuccess() && stored.data()) {
@@ -275,7 +276,7 @@ QCoro::Task<> ServicePortsScreen::checkPort(Port port)
     } catch (const std::exception &error) {
         result = {std::nullopt, QStringLiteral("Check failed: ") + exceptionText(error), false};
     }
-    if (!self)
+    if (!isStillShown(self))
         co_return;
     showCheckResult(port, check, result);
 }
@@ -336,6 +337,8 @@ QCoro::Task<> ServicePortsScreen::submit()
     std::optional<int> keptDownlink;
     if (storage) {
         const ResState<AppPortConfigModel> stored = co_await storage->loadAppPortConfig();
+        if (!isStillShown(self))
+            co_return;
         if (stored.isSuccess() && stored.data()) {
             kept = stored.data()->dns;
             keptDownlink = stored.data()->downlinkPort;
@@ -346,7 +349,7 @@ QCoro::Task<> ServicePortsScreen::submit()
         chosen.downlinkPort = keptDownlink.value_or(Stack::defaultCorePort);
         chosen.postgresPort = ports.first;
         const ResState<QVariantMap> saved = co_await storage->saveAppPortConfig(chosen);
-        if (!self)
+        if (!isStillShown(self))
             co_return;
         // Writing the tool's configuration from the store would write the old ports.
         if (saved.isFailed()) {
@@ -355,7 +358,7 @@ QCoro::Task<> ServicePortsScreen::submit()
             co_return;
         }
     }
-    if (!self)
+    if (!isStillShown(self))
         co_return;
     if (!isToolAvailable()) {
         m_submitting = false;
@@ -369,14 +372,14 @@ QCoro::Task<> ServicePortsScreen::submit()
     try {
         co_await repo.applyConfiguredServicePortsFromStorage();
         // Once the screen is gone nobody could answer the stop question.
-        if (!self)
+        if (!isStillShown(self))
             co_return;
         if (!basedCmd.isEmpty())
             running = co_await findRunningServices(repo, basedCmd);
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
-    if (!self)
+    if (!isStillShown(self))
         co_return;
     if (!failure && running.any()) {
         const QString dialogName = QLatin1String(ServicePortsObjectNames::stopServicesDialog);
@@ -384,7 +387,7 @@ QCoro::Task<> ServicePortsScreen::submit()
         const QString question = QStringLiteral("Some services are currently running. They should be stopped "
                                                 "before applying new configuration. Stop them now?");
         const bool stop = co_await askToStop(this, dialogName, title, question);
-        if (!self)
+        if (!isStillShown(self))
             co_return;
         if (stop) {
             try {
@@ -392,7 +395,7 @@ QCoro::Task<> ServicePortsScreen::submit()
             } catch (const std::exception &error) {
                 failure = exceptionText(error);
             }
-            if (!self)
+            if (!isStillShown(self))
                 co_return;
         }
     }

@@ -1,18 +1,14 @@
 #include "home/presentation/widgets/OverlayDialog.h"
 
 #include "home/presentation/widgets/Cover.h"
+#include "home/presentation/widgets/DialogEnd.h"
 #include "home/presentation/widgets/NoticeBar.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-#include <coroutine>
-#include <memory>
-#include <optional>
 
 namespace {
 // The shade behind a dialog, as dark as the modal barriers of the screens.
@@ -116,36 +112,11 @@ void OverlayDialog::done(int result)
     m_cover->deleteLater();
 }
 
-namespace {
-
-// The end of one dialog, as something a coroutine can wait for. The waiter is
-// resumed from the event loop, never from inside the dialog (which may be in
-// its destructor), and without the dialog as context: a dialog destroyed
-// meanwhile must not leave its waiter suspended for ever.
-struct DialogEnd
-{
-    struct State
-    {
-        std::optional<int> result;
-        std::coroutine_handle<> waiter;
-    };
-    std::shared_ptr<State> state;
-
-    bool await_ready() const noexcept { return state->result.has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { state->waiter = waiter; }
-    int await_resume() const noexcept { return *state->result; }
-};
-
-} // namespace
-
 QCoro::Task<int> OverlayDialog::exec(OverlayDialog *dialog)
 {
-    DialogEnd end{std::make_shared<DialogEnd::State>()};
-    QObject::connect(dialog, &OverlayDialog::finished, [state = end.state](int result) {
-        state->result = result;
-        if (state->waiter)
-            QTimer::singleShot(0, [waiter = std::exchange(state->waiter, {})] { waiter.resume(); });
-    });
+    // Not with the dialog as context: its destructor reports the end too.
+    DialogEnd end;
+    QObject::connect(dialog, &OverlayDialog::finished, end.finisher());
     dialog->open();
     const int result = co_await end;
     co_return result;
