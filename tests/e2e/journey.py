@@ -237,7 +237,7 @@ class Journey:
         self.app.wait_for_text("Reporting to mqtt://127.0.0.1:", timeout=60)
         self.app.find("table cell", socket.gethostname(), timeout=60)
         # The will of a killed earlier run is replaced: one panel, online.
-        self.app.wait_for_text("1 panels · 1 online · 0 offline", timeout=60)
+        self.app.wait_for_text("1 panel · 1 online · 0 offline", timeout=60)
         self.snap("fleet")
 
     # ---- Kepware devices

@@ -209,7 +209,8 @@ void FleetScreen::renderSummary()
     const int total = m_model->rowCount();
     const int online = m_model->onlineCount();
     const int shown = m_proxy->rowCount();
-    QString text = QStringLiteral("%1 panels · %2 online · %3 offline").arg(total).arg(online).arg(total - online);
+    const QString panels = total == 1 ? QStringLiteral("1 panel") : QStringLiteral("%1 panels").arg(total);
+    QString text = QStringLiteral("%1 · %2 online · %3 offline").arg(panels).arg(online).arg(total - online);
     if (shown != total)
         text += QStringLiteral(" · %1 shown").arg(shown);
     m_summary->setText(text);
