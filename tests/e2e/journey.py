@@ -459,7 +459,8 @@ class Journey:
         self.app.wait_for_text("Core service: running", timeout=120)
         self.app.press("push button", "Configure DNS")
         dns = self.app.find("text", "DNS", timeout=30)
-        poll("the stored DNS in its field", lambda: text_of(dns) == "https://plant.example.test", timeout=30)
+        # The address the core service holds, scheme, port and path as typed.
+        poll("the stored DNS in its field", lambda: text_of(dns) == "https://plant.example.test:8443/app", timeout=30)
         port = self.app.find("text", "Port dữ liệu từ bên ngoài")
         check(text_of(port) == "18830", f"the stored external port reads {text_of(port)!r}")
         self.snap("stored-after-restart")
