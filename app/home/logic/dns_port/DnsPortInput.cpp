@@ -1,4 +1,4 @@
-#include "home/presentation/dns_port/DnsPortInput.h"
+#include "home/logic/dns_port/DnsPortInput.h"
 
 #include "common/PortNumber.h"
 
