@@ -14,6 +14,7 @@
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
 #include "home/presentation/shell/SideMenu.h"
 #include "support/EventLoopMarkers.h"
+#include "support/HeldBackFile.h"
 #include "support/SpreadsheetFiles.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -658,6 +660,66 @@ TEST_F(KepwareDevicesScreenTest, AnImportThatCannotStartSaysWhyInRed)
     EXPECT_EQ(notice(), *readerText);
     EXPECT_EQ(requestsNamed(QStringLiteral("CreateKepwareDevice")), 0);
     EXPECT_FALSE(screen->workOverlay()->isShown());
+}
+
+// Counts the paint events of every widget of the program.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(KepwareDevicesScreenTest, TheWindowKeepsPaintingWhileAProjectOrASheetIsRead)
+{
+    setDevices({{"T000.07", 40000}});
+    const QByteArray project =
+        kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), {{QStringLiteral("T000.07"), 1, 40000}}).json);
+    const QByteArray sheet = test_support::xlsxWrittenByLibxlsxwriter(
+        {{QStringLiteral("Device Name"), QStringLiteral("Port")}, {QStringLiteral("T000.07"), 40000.0}});
+    openScreen();
+    const struct
+    {
+        const char *name;
+        const char *button;
+        QByteArray content;
+        QString notice;
+    } cases[] = {
+        {"project.json", Names::syncButton, project,
+         QStringLiteral("Saved %1. Updated 0, unchanged 1, unmatched 0.")
+             .arg(QDir::toNativeSeparators(files.filePath(QStringLiteral("project_ports_synced.json"))))},
+        {"sheet.xlsx", Names::importButton, sheet, QStringLiteral("Created 0. Updated 0 port(s). Ignored 1. Failed 0.")},
+    };
+    for (const auto &entry : cases) {
+        // The file arrives only when the test lets it: until then the program
+        // is reading it.
+        test_support::HeldBackFile held(files.filePath(QLatin1String(entry.name)), entry.content);
+        ASSERT_TRUE(held.isMade());
+        PaintCounter counter;
+        qApp->installEventFilter(&counter);
+        QTimer repaint;
+        QObject::connect(&repaint, &QTimer::timeout, window.get(), [this] { window->update(); });
+        repaint.start(5);
+
+        fileChooser.queueAnswer(files.filePath(QLatin1String(entry.name)));
+        click(entry.button);
+        const bool paintedWhileReading = QTest::qWaitFor([&] { return counter.paints >= 5; }, 30000);
+        const bool workShown = screen->workOverlay()->isShown();
+        held.release();
+        qApp->removeEventFilter(&counter);
+
+        EXPECT_TRUE(paintedWhileReading && held.releasedByTest()) << entry.name;
+        EXPECT_TRUE(workShown) << entry.name;
+        ASSERT_TRUE(waitForNotice(entry.notice)) << entry.name << ": " << notice().toStdString();
+        waitUntilLoaded();
+    }
 }
 
 TEST_F(KepwareDevicesScreenTest, WorkThatEndsAfterTheScreenWentDoesNothingMore)

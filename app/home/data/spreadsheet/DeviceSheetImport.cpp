@@ -2,6 +2,9 @@
 
 #include "home/data/spreadsheet/DeviceSheetRowRules.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
@@ -38,7 +41,18 @@ QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDev
         progress(0, rowsTotal);
 
     int rowsDone = 0; // rows under the heading handled, empty ones included
+    // Rows that need no call to the core service (ignored ones, a sink that
+    // answers at once) are handled without waiting: every few milliseconds
+    // the window gets a turn, so a large sheet does not freeze it.
+    constexpr qint64 turnEveryMs = 8;
+    const std::chrono::milliseconds noDelay(0);
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
     for (const SpreadsheetRow &row : std::as_const(sheet.deviceRows)) {
+        if (sinceTurn.elapsed() >= turnEveryMs) {
+            co_await QCoro::sleepFor(noDelay);
+            sinceTurn.restart();
+        }
         const int place = row.number - 1; // 1 for the first row under the heading
         counts.ignored += std::max(0, place - rowsDone - 1); // the empty rows before this one
         const std::optional<DeviceSheetEntry> entry = readDeviceSheetRow(row, sheet.columns);

@@ -1,7 +1,9 @@
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 
 #include "home/data/kepware/KepwareTemplateAsset.h"
+#include "home/logic/kepware/KepwareFileFlows.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
+#include "home/presentation/dialogs/ScreenFileQuestions.h"
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
 #include "home/presentation/kepware/KepwareDeviceGrouping.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
@@ -81,6 +83,10 @@ KepwareDevicesScreen::KepwareDevicesScreen(ScreenContext context, QWidget *paren
     layout->addWidget(m_content, 1);
 
     m_work = new KepwareWorkOverlay(this);
+    m_fileQuestions = std::make_unique<ScreenFileQuestions>(this, m_context.fileChooser);
+    m_files = new KepwareFileFlows(m_context.tamsoCoreCubit, m_fileQuestions.get(), this);
+    connect(m_files, &StateHolderBase::stateChanged, this, [this] { renderFileWork(m_files->state()); });
+    connect(m_files, &KepwareFileFlows::rowProgress, m_work, &KepwareWorkOverlay::setRowProgress);
 
     if (TamsoCoreCubit *cubit = m_context.tamsoCoreCubit) {
         render(cubit->state());
@@ -91,7 +97,11 @@ KepwareDevicesScreen::KepwareDevicesScreen(ScreenContext context, QWidget *paren
     loadDevices();
 }
 
-KepwareDevicesScreen::~KepwareDevicesScreen() = default;
+KepwareDevicesScreen::~KepwareDevicesScreen()
+{
+    // The file operations ask through m_fileQuestions: they go first.
+    delete m_files;
+}
 
 QWidget *KepwareDevicesScreen::buildTitleBar()
 {
@@ -262,7 +272,7 @@ void KepwareDevicesScreen::react(const TamsoCoreState &state)
 {
     const ScreenContext &context = m_context;
     if (const auto *created = std::get_if<KepwareDeviceCreated>(&state)) {
-        if (m_bulkImport)
+        if (m_files->isImportingRows())
             return;
         context.showSuccess(QStringLiteral("Device %1 created successfully!").arg(created->value().deviceId));
         loadDevices();
@@ -270,7 +280,7 @@ void KepwareDevicesScreen::react(const TamsoCoreState &state)
         context.showFailure(QStringLiteral("Failed to create device: ") + createFailed->message,
                             kHolderFailureDuration);
     } else if (const auto *updated = std::get_if<KepwareDevicePortUpdated>(&state)) {
-        if (m_bulkImport)
+        if (m_files->isImportingRows())
             return;
         const KepwareDevice &device = updated->value();
         if (m_selected && m_selected->deviceId == device.deviceId)
@@ -278,7 +288,7 @@ void KepwareDevicesScreen::react(const TamsoCoreState &state)
         context.showSuccess(QStringLiteral("Device %1 port updated to %2").arg(device.deviceId).arg(device.port));
         loadDevices();
     } else if (const auto *updateFailed = std::get_if<KepwareDevicePortUpdateFailed>(&state)) {
-        if (m_bulkImport)
+        if (m_files->isImportingRows())
             return;
         context.showFailure(QStringLiteral("Failed to update port: ") + updateFailed->message, kHolderFailureDuration);
     } else if (const auto *deleted = std::get_if<KepwareDeviceDeleted>(&state)) {
@@ -347,20 +357,6 @@ void KepwareDevicesScreen::setSelected(std::optional<KepwareDevice> device)
     const std::optional<QString> selectedId = selectedDeviceId();
     for (KepwareGroupCard *card : std::as_const(m_groupCards))
         card->setSelectedDevice(selectedId);
-}
-
-QCoro::Task<std::optional<QList<KepwareDevice>>> KepwareDevicesScreen::loadLatestDevices()
-{
-    const QPointer<KepwareDevicesScreen> self(this);
-    const QPointer<TamsoCoreCubit> cubit = m_context.tamsoCoreCubit;
-    if (!cubit)
-        co_return m_devices;
-    co_await cubit->getKepwareDevices();
-    if (!isStillShown(self))
-        co_return std::nullopt;
-    if (cubit && cubit->is<KepwareDevicesLoaded>())
-        co_return std::get<KepwareDevicesLoaded>(cubit->state()).value();
-    co_return m_devices;
 }
 
 std::optional<KepwareExportCheck> KepwareDevicesScreen::exportCheck()

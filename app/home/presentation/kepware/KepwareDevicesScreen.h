@@ -2,6 +2,8 @@
 
 #include "home/data/kepware/KepwareExportCheck.h"
 #include "home/data/models/KepwareDevice.h"
+#include "home/logic/kepware/KepwareFileOutcome.h"
+#include "home/logic/kepware/KepwareFileWorkState.h"
 #include "home/logic/tamso_core/TamsoCoreState.h"
 #include "home/presentation/shell/ScreenContext.h"
 
@@ -11,8 +13,11 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class FileQuestions;
+class KepwareFileFlows;
 class KepwareGroupCard;
 class KepwareWorkOverlay;
 class QLabel;
@@ -50,7 +55,7 @@ public:
     const QList<KepwareDevice> &devices() const { return m_devices; }
     std::optional<QString> selectedDeviceId() const;
     // True while a spreadsheet import runs its rows.
-    bool isImporting() const { return m_bulkImport; }
+    bool isImporting() const;
     KepwareWorkOverlay *workOverlay() const { return m_work; }
 
 private:
@@ -69,9 +74,10 @@ private:
     void select(const KepwareDevice &device);
     void setSelected(std::optional<KepwareDevice> device);
 
-    // The devices after a fresh load: the loaded list, or the last one when
-    // the load failed. Nothing when the screen went meanwhile.
-    QCoro::Task<std::optional<QList<KepwareDevice>>> loadLatestDevices();
+    // The work card while a file operation works; its notice once it ends.
+    void renderFileWork(const KepwareFileWorkState &state);
+    QCoro::Task<> finishFileWork(QCoro::Task<std::optional<KepwareFileOutcome>> work);
+    void showFileOutcome(const KepwareFileOutcome &outcome);
 
     // Which devices the export would leave out, for the dialogs' warnings;
     // read from the template on first use. Nothing when it cannot be read.
@@ -84,7 +90,8 @@ private:
     quint64 m_shownGeneration = 0;
     std::optional<KepwareDevice> m_selected;
     QHash<QString, bool> m_groupExpanded;
-    bool m_bulkImport = false;
+    std::unique_ptr<FileQuestions> m_fileQuestions;
+    KepwareFileFlows *m_files = nullptr;
     std::optional<KepwareExportCheck> m_exportCheck;
 
     QWidget *m_actions = nullptr;

@@ -1,0 +1,350 @@
+#include "home/logic/kepware/KepwareFileFlows.h"
+
+#include "common/AppException.h"
+#include "common/BackgroundWork.h"
+#include "home/data/kepware/KepwarePortSync.h"
+#include "home/data/kepware/KepwareProjectEncoding.h"
+#include "home/data/kepware/KepwareProjectGeneration.h"
+#include "home/data/kepware/KepwareProjectParsing.h"
+#include "home/data/kepware/KepwareSyncedOutputPath.h"
+#include "home/data/kepware/KepwareTemplateAsset.h"
+#include "home/data/spreadsheet/DeviceSheet.h"
+#include "home/data/spreadsheet/DeviceSheetImport.h"
+#include "home/data/spreadsheet/DeviceSheetTemplate.h"
+#include "home/data/spreadsheet/GuardedKepwareDeviceSink.h"
+#include "home/logic/FileQuestions.h"
+#include "home/logic/tamso_core/TamsoCoreCubit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kJsonFilter = QStringLiteral("JSON (*.json)");
+const QString kXlsxFilter = QStringLiteral("Excel workbook (*.xlsx)");
+const QString kSpreadsheetFilter = QStringLiteral("Excel workbook (*.xlsx *.xls)");
+
+// Paths as the operator's system writes them.
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(shownPath(path), reason);
+}
+
+// Replaces the file at `path` with `bytes` in one step, or fails with
+// "Cannot write {path}: {reason}".
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw TextFailure(cannotWrite(path, file.errorString()));
+}
+
+std::optional<QByteArray> readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+struct GeneratedProject
+{
+    QByteArray bytes;
+    KepwareExportResult summary; // without its json, which went into `bytes`
+};
+
+GeneratedProject generateProjectFile(const QList<KepwareDevice> &devices)
+{
+    GeneratedProject generated;
+    try {
+        generated.summary = generateKepwareProject(readKepwareTemplateText(), devices);
+    } catch (const std::exception &error) {
+        throw TextFailure(QStringLiteral("Cannot generate configuration: ") + exceptionText(error));
+    }
+    generated.bytes = kepwareJsonToBytes(std::move(generated.summary.json));
+    generated.summary.json.clear();
+    return generated;
+}
+
+nlohmann::ordered_json readProjectFile(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes)
+        throw TextFailure(QStringLiteral("Cannot read selected file"));
+    try {
+        return decodeKepwareProjectBytes(*bytes);
+    } catch (const std::exception &error) {
+        throw TextFailure(QStringLiteral("Invalid Kepware JSON file: ") + exceptionText(error));
+    }
+}
+
+// Writes the synced project beside the original; the counts of the sync.
+KepwarePortSyncResult syncProjectFile(nlohmann::ordered_json project, const QList<KepwareDevice> &devices,
+                                      const QString &outputPath)
+{
+    KepwarePortSyncResult synced;
+    try {
+        synced = syncKepwareProjectPorts(std::move(project), devices);
+    } catch (const std::exception &error) {
+        throw TextFailure(QStringLiteral("Cannot sync ports: ") + exceptionText(error));
+    }
+    writeWholeFile(outputPath, kepwareJsonToBytes(std::move(synced.json)));
+    synced.json.clear();
+    return synced;
+}
+
+QString exportedText(const QString &path, const KepwareExportResult &project)
+{
+    const QString setTime = project.includesSetTime ? QStringLiteral("SETTIME included (port 30003)")
+                                                    : QStringLiteral("SETTIME not in template");
+    return QStringLiteral("Saved %1. %2 channel(s), %3 device(s), %4.")
+        .arg(shownPath(path))
+        .arg(project.channelCount)
+        .arg(project.deviceCount)
+        .arg(setTime);
+}
+
+} // namespace
+
+KepwareFileFlows::KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, QObject *parent)
+    : StateHolder(QStringLiteral("KepwareFileFlows"), KepwareFilesIdle{}, parent)
+    , m_devices(devices)
+    , m_questions(questions)
+{}
+
+bool KepwareFileFlows::isImportingRows() const
+{
+    const auto *working = std::get_if<KepwareFilesWorking>(&state());
+    return working && working->importingRows;
+}
+
+bool KepwareFileFlows::isStillWanted() const
+{
+    return m_questions->isStillAsking();
+}
+
+void KepwareFileFlows::showWork(const QString &title, bool importingRows)
+{
+    publish(KepwareFilesWorking{title, importingRows});
+}
+
+void KepwareFileFlows::showIdle()
+{
+    publish(KepwareFilesIdle{});
+}
+
+QCoro::Task<std::optional<QList<KepwareDevice>>> KepwareFileFlows::loadLatestDevices(QList<KepwareDevice> shownDevices)
+{
+    const QPointer<KepwareFileFlows> self(this);
+    const QPointer<TamsoCoreCubit> holder = m_devices;
+    if (!holder)
+        co_return shownDevices;
+    co_await holder->getKepwareDevices();
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+    if (holder && holder->is<KepwareDevicesLoaded>())
+        co_return std::get<KepwareDevicesLoaded>(holder->state()).value();
+    co_return shownDevices;
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportProject(QList<KepwareDevice> shownDevices)
+{
+    const QPointer<KepwareFileFlows> self(this);
+    showWork(QStringLiteral("Exporting Kepware configuration..."));
+    QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(std::move(shownDevices));
+    const std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
+    if (!self || !devices)
+        co_return std::nullopt;
+    if (devices->isEmpty()) {
+        showIdle();
+        co_return KepwareFileOutcome::warning(QStringLiteral("No devices to export"));
+    }
+
+    GeneratedProject project;
+    try {
+        QCoro::Task<GeneratedProject> generating =
+            runInBackground([devices = *devices] { return generateProjectFile(devices); });
+        project = co_await std::move(generating);
+    } catch (const std::exception &error) {
+        if (!self || !self->isStillWanted())
+            co_return std::nullopt;
+        showIdle();
+        co_return KepwareFileOutcome::failure(exceptionText(error));
+    }
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+    showIdle();
+
+    const QString title = QStringLiteral("Save Kepware configuration");
+    const QString suggestedName = QStringLiteral("kepware_devices_config.json");
+    QCoro::Task<std::optional<QString>> asking = m_questions->chooseFileToSave(title, suggestedName, kJsonFilter);
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    QString path = *chosen;
+    if (!path.toLower().endsWith(QStringLiteral(".json")))
+        path += QStringLiteral(".json");
+
+    // The operator asked for the file: it is written even if the screen went.
+    if (self && self->isStillWanted())
+        self->showWork(QStringLiteral("Saving Kepware configuration..."));
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> writing = runInBackground([path, bytes = std::move(project.bytes)] { writeWholeFile(path, bytes); });
+        co_await std::move(writing);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+    self->showIdle();
+    if (failure)
+        co_return KepwareFileOutcome::failure(*failure);
+    // A device the project leaves out turns the notice orange and is named.
+    const QString saved = exportedText(path, project.summary);
+    const QString leftOut = project.summary.leftOutText();
+    if (leftOut.isEmpty())
+        co_return KepwareFileOutcome::success(saved);
+    co_return KepwareFileOutcome::warning(saved + u' ' + leftOut);
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList<KepwareDevice> shownDevices)
+{
+    const QPointer<KepwareFileFlows> self(this);
+    const QString title = QStringLiteral("Open Kepware configuration");
+    QCoro::Task<std::optional<QString>> asking = m_questions->chooseFileToOpen(title, kJsonFilter);
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!self || !self->isStillWanted() || !chosen)
+        co_return std::nullopt;
+    const QString path = *chosen;
+    if (path.isEmpty())
+        co_return KepwareFileOutcome::failure(QStringLiteral("Cannot read selected file"));
+
+    showWork(QStringLiteral("Syncing ports..."));
+    nlohmann::ordered_json project;
+    try {
+        QCoro::Task<nlohmann::ordered_json> reading = runInBackground([path] { return readProjectFile(path); });
+        project = co_await std::move(reading);
+    } catch (const std::exception &error) {
+        if (!self || !self->isStillWanted())
+            co_return std::nullopt;
+        showIdle();
+        co_return KepwareFileOutcome::failure(exceptionText(error));
+    }
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+
+    QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(std::move(shownDevices));
+    const std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
+    if (!self || !devices)
+        co_return std::nullopt;
+
+    const QString outputPath = kepwareSyncedOutputPath(path);
+    KepwarePortSyncResult synced;
+    try {
+        QCoro::Task<KepwarePortSyncResult> syncing =
+            runInBackground([project = std::move(project), devices = *devices, outputPath]() mutable {
+                return syncProjectFile(std::move(project), devices, outputPath);
+            });
+        synced = co_await std::move(syncing);
+    } catch (const std::exception &error) {
+        if (!self || !self->isStillWanted())
+            co_return std::nullopt;
+        showIdle();
+        co_return KepwareFileOutcome::failure(exceptionText(error));
+    }
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+    showIdle();
+    co_return KepwareFileOutcome::success(QStringLiteral("Saved %1. Updated %2, unchanged %3, unmatched %4.")
+                                              .arg(shownPath(outputPath))
+                                              .arg(synced.updated)
+                                              .arg(synced.unchanged)
+                                              .arg(synced.unmatched));
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::downloadTemplate()
+{
+    const QPointer<KepwareFileFlows> self(this);
+    const QByteArray bytes = deviceSheetTemplateBytes();
+    if (bytes.isEmpty())
+        co_return KepwareFileOutcome::failure(QStringLiteral("Cannot create template file"));
+    const QString title = QStringLiteral("Save Kepware template");
+    QCoro::Task<std::optional<QString>> asking =
+        m_questions->chooseFileToSave(title, deviceSheetTemplateFileName, kXlsxFilter);
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    // The operator asked for the file: it is written even if the screen went.
+    const QString path = deviceSheetTemplateSavePath(*chosen);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> writing = runInBackground([path, bytes] { writeWholeFile(path, bytes); });
+        co_await std::move(writing);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+    if (failure)
+        co_return KepwareFileOutcome::failure(*failure);
+    co_return KepwareFileOutcome::success(QStringLiteral("Template saved: ") + shownPath(path));
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSpreadsheet(QList<KepwareDevice> shownDevices)
+{
+    const QPointer<KepwareFileFlows> self(this);
+    const QString title = QStringLiteral("Import devices from file");
+    QCoro::Task<std::optional<QString>> asking = m_questions->chooseFileToOpen(title, kSpreadsheetFilter);
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!self || !self->isStillWanted() || !chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    const QString path = *chosen;
+
+    showWork(QStringLiteral("Reading %1...").arg(QFileInfo(path).fileName()));
+    DeviceSheet sheet;
+    try {
+        // An unreadable file gives no bytes, which the sheet reader names.
+        QCoro::Task<DeviceSheet> reading =
+            runInBackground([path] { return readDeviceSheet(readWholeFile(path).value_or(QByteArray())); });
+        sheet = co_await std::move(reading);
+    } catch (const std::exception &error) {
+        if (!self || !self->isStillWanted())
+            co_return std::nullopt;
+        showIdle();
+        co_return KepwareFileOutcome::failure(exceptionText(error));
+    }
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+
+    showWork(QStringLiteral("Importing devices..."));
+    QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(std::move(shownDevices));
+    const std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
+    if (!self || !devices)
+        co_return std::nullopt;
+
+    showWork(QStringLiteral("Importing devices..."), true);
+    auto sink = std::make_shared<GuardedKepwareDeviceSink<TamsoCoreCubit>>(m_devices.data());
+    const DeviceImportProgress progress = [self](int rowsDone, int rowsTotal) {
+        if (self && self->isStillWanted())
+            emit self->rowProgress(rowsDone, rowsTotal);
+    };
+    QCoro::Task<DeviceImportCounts> importing =
+        importDeviceSheetRows(std::move(sink), std::move(sheet), *devices, progress);
+    const DeviceImportCounts counts = co_await std::move(importing);
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+
+    showIdle();
+    KepwareFileOutcome outcome = counts.hasFailures() ? KepwareFileOutcome::warning(counts.summaryText())
+                                                      : KepwareFileOutcome::success(counts.summaryText());
+    outcome.devicesChanged = true;
+    co_return outcome;
+}

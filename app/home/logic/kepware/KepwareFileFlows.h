@@ -1,0 +1,58 @@
+#pragma once
+
+#include "common/StateHolder.h"
+#include "home/data/models/KepwareDevice.h"
+#include "home/logic/kepware/KepwareFileOutcome.h"
+#include "home/logic/kepware/KepwareFileWorkState.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+
+class FileQuestions;
+class TamsoCoreCubit;
+
+// The Kepware devices screen's file operations, from the operator's question
+// to the outcome: the project export, the port sync of an existing project,
+// the spreadsheet template and the spreadsheet import. Reading, parsing,
+// generating and writing files runs off the window's thread; the state says
+// which step the operator waits for, and `rowProgress` how far an import is.
+//
+// Each operation ends in an outcome for a notice, or in nothing: the operator
+// cancelled, or left the screen (`isStillAsking()`), in which case it stops at
+// its next step. A file the operator chose to save is written even then.
+//
+// `questions` must outlive this object; the device holder may go at any time.
+// `shownDevices` is the list on screen, used when a fresh load fails.
+class KepwareFileFlows : public StateHolder<KepwareFileWorkState>
+{
+    Q_OBJECT
+public:
+    KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, QObject *parent = nullptr);
+
+    QCoro::Task<std::optional<KepwareFileOutcome>> exportProject(QList<KepwareDevice> shownDevices);
+    QCoro::Task<std::optional<KepwareFileOutcome>> syncPorts(QList<KepwareDevice> shownDevices);
+    QCoro::Task<std::optional<KepwareFileOutcome>> downloadTemplate();
+    QCoro::Task<std::optional<KepwareFileOutcome>> importSpreadsheet(QList<KepwareDevice> shownDevices);
+
+    // True while an import sends its rows to the core service.
+    bool isImportingRows() const;
+
+signals:
+    // Rows of the sheet handled so far out of all of them, during an import.
+    void rowProgress(int rowsDone, int rowsTotal);
+
+private:
+    bool isStillWanted() const;
+    void showWork(const QString &title, bool importingRows = false);
+    void showIdle();
+    // The devices after a fresh load: the loaded list, or `shownDevices` when
+    // the load failed. Nothing when the operator left meanwhile.
+    QCoro::Task<std::optional<QList<KepwareDevice>>> loadLatestDevices(QList<KepwareDevice> shownDevices);
+
+    QPointer<TamsoCoreCubit> m_devices;
+    FileQuestions *m_questions;
+};

@@ -1,0 +1,139 @@
+// How long the window's thread goes unanswered while the Kepware screen's
+// file operations work at plant scale: a port sync of a 10,000-device project
+// and an import of a 100,000-row device sheet whose rows are already known
+// (so no row waits for the core service: the worst case for the window). The
+// work card shows their progress as on the screen. A 10 ms timer on the
+// window's thread measures how late it comes.
+//
+//   ui_stall_bench OUTPUT.json
+#include "home/data/kepware/KepwareProjectEncoding.h"
+#include "home/data/kepware/KepwareProjectGeneration.h"
+#include "home/data/kepware/KepwareTemplateAsset.h"
+#include "home/logic/FileQuestions.h"
+#include "home/logic/kepware/KepwareFileFlows.h"
+#include "home/presentation/kepware/KepwareWorkOverlay.h"
+
+#include "PlantFiles.h"
+#include "StallMeter.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int projectDevices = 10000;
+constexpr int sheetRows = 100000;
+
+// Answers every file question with one path.
+class FixedAnswer final : public FileQuestions
+{
+public:
+    QString path;
+    QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString, QString) override { co_return path; }
+    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QString) override { co_return path; }
+    bool isStillAsking() const override { return true; }
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs one operation with the meter on; its stalls and how long it took.
+QCoro::Task<QJsonObject> measured(StallMeter &meter, QCoro::Task<std::optional<KepwareFileOutcome>> operation)
+{
+    QElapsedTimer clock;
+    clock.start();
+    meter.start();
+    const std::optional<KepwareFileOutcome> outcome = co_await std::move(operation);
+    meter.stop();
+    QJsonObject figures = meter.figures();
+    figures.insert(QStringLiteral("seconds"), double(clock.nsecsElapsed()) / 1e9);
+    figures.insert(QStringLiteral("outcome"), outcome ? outcome->text : QStringLiteral("(none)"));
+    co_return figures;
+}
+
+QCoro::Task<int> run(QString outputPath)
+{
+    QTemporaryDir folder;
+    const QList<KepwareDevice> devices = plantDevices(projectDevices);
+    QList<KepwareDevice> moved = devices;
+    for (KepwareDevice &device : moved)
+        device.port += 1;
+    const QString project = folder.filePath(QStringLiteral("plant.json"));
+    const QString sheet = folder.filePath(QStringLiteral("devices.xlsx"));
+    if (!writeFile(project, kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), devices).json)) ||
+        !writeFile(sheet, plantDeviceSheet(sheetRows))) {
+        std::fprintf(stderr, "cannot write the benchmark files\n");
+        co_return 1;
+    }
+    // Every row of the sheet names a known device on its own port.
+    QList<KepwareDevice> sheetDevices;
+    for (int row = 1; row <= sheetRows; ++row)
+        sheetDevices.append(KepwareDevice{
+            QStringLiteral("L%1.%2").arg(row / 20, 5, 10, QChar(u'0')).arg(row % 20 + 1, 2, 10, QChar(u'0')), row,
+            20000 + row % 40000});
+
+    QWidget window;
+    window.resize(1200, 700);
+    KepwareWorkOverlay work(&window);
+    window.show();
+    FixedAnswer answer;
+    KepwareFileFlows flows(nullptr, &answer);
+    QObject::connect(&flows, &StateHolderBase::stateChanged, &window, [&] {
+        if (const auto *working = std::get_if<KepwareFilesWorking>(&flows.state()))
+            work.showWork(working->title);
+        else
+            work.hideWork();
+    });
+    QObject::connect(&flows, &KepwareFileFlows::rowProgress, &work, &KepwareWorkOverlay::setRowProgress);
+
+    StallMeter meter;
+    QJsonObject figures;
+    answer.path = project;
+    QCoro::Task<QJsonObject> syncing = measured(meter, flows.syncPorts(moved));
+    const QJsonObject synced = co_await std::move(syncing);
+    figures.insert(QStringLiteral("sync"), synced);
+    answer.path = sheet;
+    QCoro::Task<QJsonObject> importing = measured(meter, flows.importSpreadsheet(sheetDevices));
+    const QJsonObject imported = co_await std::move(importing);
+    figures.insert(QStringLiteral("import"), imported);
+
+    QFile output(outputPath);
+    if (!output.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(outputPath));
+        co_return 1;
+    }
+    output.write(QJsonDocument(figures).toJson());
+    co_return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: ui_stall_bench OUTPUT.json\n");
+        return 2;
+    }
+    int exitCode = 1;
+    QCoro::Task<int> running = run(arguments.at(1));
+    QCoro::connect(std::move(running), &application, [&](int code) {
+        exitCode = code;
+        application.quit();
+    });
+    application.exec();
+    return exitCode;
+}
