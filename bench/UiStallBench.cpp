@@ -17,6 +17,7 @@
 #include "StallMeter.h"
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,6 +98,14 @@ QCoro::Task<int> run(QString outputPath)
             work.hideWork();
     });
     QObject::connect(&flows, &KepwareFileFlows::rowProgress, &work, &KepwareWorkOverlay::setRowProgress);
+
+    // The window's first frames, and the card's first showing, are not what
+    // is measured.
+    const std::chrono::milliseconds settle(300);
+    work.showWork(QStringLiteral("Syncing ports..."));
+    co_await QCoro::sleepFor(settle);
+    work.hideWork();
+    co_await QCoro::sleepFor(settle);
 
     StallMeter meter;
     QJsonObject figures;

@@ -401,12 +401,25 @@ def measure_fleet(settings, build):
     return results
 
 
+def measure_stall(build):
+    folder = tempfile.mkdtemp(prefix="tamso-bench-stall-")
+    try:
+        output = os.path.join(folder, "stall.json")
+        subprocess.run([os.path.join(build, "bin", "ui_stall_bench"), output], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(output) as file:
+            return json.load(file)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # ---------------------------------------------------------------- the table
 
 class Table:
     def __init__(self):
         self.rows = []
         self.missed = 0
+        self.met = 0
 
     def section(self, title):
         self.rows.append(("", title, "", "", "", ""))
@@ -415,6 +428,8 @@ class Table:
         verdict = "" if met is None else ("met" if met else "MISSED")
         if met is False:
             self.missed += 1
+        elif met:
+            self.met += 1
         self.rows.append(("", item, ours, floor,
                           "" if ratio is None else "%.2f x" % ratio,
                           "" if goal is None else "%s %s" % (goal, verdict)))
@@ -522,6 +537,13 @@ def fill_table(table, figures):
             table.row("memory per panel (resident)", "%.1f KB" % fleet["rss_per_panel_kb"],
                       "%.1f KB after changes" % fleet["rss_per_panel_kb_after"], None)
 
+    if "stall" in figures:
+        table.section("8. The window while the Kepware files work: how late a 10 ms timer comes")
+        for key, title in (("sync", "port sync, 10,000 devices"), ("import", "import, 100,000 known rows")):
+            stall = figures["stall"][key]
+            table.row("%s: longest stall / p99" % title, "%.0f / %.0f ms" % (stall["max_ms"], stall["p99_ms"]),
+                      "%.2f s in all" % stall["seconds"], None, "max <= 50 ms", stall["max_ms"] <= 50)
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -543,6 +565,7 @@ def main():
         ("sheet", lambda: measure_spreadsheet(settings, root, build)),
         ("store", lambda: measure_store(settings, build)),
         ("fleet", lambda: measure_fleet(settings, build)),
+        ("stall", lambda: measure_stall(build)),
     ]
     if arguments.only:
         wanted = arguments.only.split(",")
@@ -566,6 +589,7 @@ def main():
     for failure in failed:
         print("NOT MEASURED %s" % failure)
     print("%d goal(s) missed%s" % (table.missed, ", quick run" if settings.quick else ""))
+    print("goals: %d of %d met" % (table.met, table.met + table.missed))
     return 1 if failed else 0
 
 

@@ -5,7 +5,7 @@
 #   bench/run.sh [--quick] [--only=SECTION,...]
 #
 # --quick runs fewer and shorter rounds (under two minutes once built);
-# --only=fleet (or startup, idle, runner, kepware, sheet, store) measures only those.
+# --only=fleet (or startup, idle, runner, kepware, sheet, store, stall) measures only those.
 # The release build goes to build-release/ (or $TAMSO_BENCH_BUILD_DIR); the
 # program's start-up and idle cost are measured under a virtual display.
 set -euo pipefail
@@ -23,7 +23,7 @@ done
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSO_BUILD_BENCH=ON \
   -DTAMSO_SANITIZE=OFF >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)" --target tamso_dozi testbed_programs bare_window \
-  home_profile_setup runner_overhead_bench kepware_files_bench secure_store_bench fleet_view_bench
+  home_profile_setup runner_overhead_bench kepware_files_bench secure_store_bench fleet_view_bench ui_stall_bench
 
 # The release server the program asks for tool packages, on a free loopback port.
 . "$root/scripts/release-server.sh"

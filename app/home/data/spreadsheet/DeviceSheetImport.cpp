@@ -2,9 +2,8 @@
 
 #include "home/data/spreadsheet/DeviceSheetRowRules.h"
 
-#include <qcoro/qcorotimer.h>
+#include "common/EventLoopTurns.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
@@ -30,10 +29,16 @@ QCoro::Task<bool> answerOf(std::shared_ptr<KepwareDeviceSink> sink, SinkCall cal
 QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDeviceSink> sink, DeviceSheet sheet,
                                                       QList<KepwareDevice> knownDevices, DeviceImportProgress progress)
 {
+    // Rows that need no call to the core service (ignored ones, a sink that
+    // answers at once) are handled without waiting: a large sheet gives the
+    // window its turns.
+    EventLoopTurns turns;
     QHash<QString, KepwareDevice> known;
     known.reserve(knownDevices.size());
-    for (const KepwareDevice &device : knownDevices)
+    for (const KepwareDevice &device : std::as_const(knownDevices)) {
+        co_await turns.giveTurnIfDue();
         known.insert(device.deviceId, device);
+    }
 
     DeviceImportCounts counts;
     const int rowsTotal = sheet.rowCount;
@@ -41,18 +46,11 @@ QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDev
         progress(0, rowsTotal);
 
     int rowsDone = 0; // rows under the heading handled, empty ones included
-    // Rows that need no call to the core service (ignored ones, a sink that
-    // answers at once) are handled without waiting: every few milliseconds
-    // the window gets a turn, so a large sheet does not freeze it.
-    constexpr qint64 turnEveryMs = 8;
-    const std::chrono::milliseconds noDelay(0);
-    QElapsedTimer sinceTurn;
-    sinceTurn.start();
-    for (const SpreadsheetRow &row : std::as_const(sheet.deviceRows)) {
-        if (sinceTurn.elapsed() >= turnEveryMs) {
-            co_await QCoro::sleepFor(noDelay);
-            sinceTurn.restart();
-        }
+    for (SpreadsheetRow &held : sheet.deviceRows) {
+        co_await turns.giveTurnIfDue();
+        // Each row is let go once handled, so a large sheet is not freed all
+        // at once at the end.
+        const SpreadsheetRow row = std::exchange(held, SpreadsheetRow{});
         const int place = row.number - 1; // 1 for the first row under the heading
         counts.ignored += std::max(0, place - rowsDone - 1); // the empty rows before this one
         const std::optional<DeviceSheetEntry> entry = readDeviceSheetRow(row, sheet.columns);
