@@ -402,6 +402,21 @@ TEST(XlsxReaderTest, BrokenFilesFailWithAClearText)
     EXPECT_TRUE(readErrorOf(damagedData).startsWith(damaged + QStringLiteral("xl/worksheets/first.xml, ")))
         << readErrorOf(damagedData).toStdString();
 
+    // A part whose XML is whole but whose checksum fails is damaged too: it
+    // is read to its end, where the checksum is checked.
+    QByteArray wrongChecksum = zipArchiveOf({
+        {QStringLiteral("xl/workbook.xml"), workbookXml},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+        {QStringLiteral("xl/worksheets/first.xml"), sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)") + '\n'},
+    });
+    // The CRC-32 field of the local header (14 bytes in) and of the central
+    // directory entry (16 bytes in), before the 30 and 46 bytes of each.
+    for (qsizetype name = 0; (name = wrongChecksum.indexOf("xl/worksheets/first.xml", name + 1)) > 0;) {
+        const qsizetype crc = wrongChecksum.mid(name - 46, 4) == "PK\x01\x02" ? name - 46 + 16 : name - 30 + 14;
+        wrongChecksum[crc] = static_cast<char>(~wrongChecksum[crc]);
+    }
+    EXPECT_EQ(readErrorOf(wrongChecksum), damaged + QStringLiteral("xl/worksheets/first.xml, CRC error"));
+
     const QByteArray withoutSheetPart = zipArchiveOf({
         {QStringLiteral("xl/workbook.xml"), workbookXml},
         {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
