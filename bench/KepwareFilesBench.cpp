@@ -1,10 +1,11 @@
 // Kepware project files and device spreadsheets at plant scale: projects for
 // 1,000 and 10,000 devices generated and synchronised back, and a
-// 100,000-row device sheet read. Parsing the project alone and tokenizing
-// the sheet alone show the floors under the sync and the reader.
+// 100,000-row device sheet read. Parsing the project alone and scanning the
+// sheet's XML alone show the floors under the sync and the reader.
 //
 //   kepware_files_bench [benchmark flags]
 //   kepware_files_bench --write-device-sheet PATH   (the sheet, for other readers)
+//   kepware_files_bench --device-sheet-peak PATH    (one read's peak memory, as JSON)
 #include "home/data/kepware/KepwarePortSync.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
@@ -13,7 +14,7 @@
 #include "home/data/spreadsheet/DeviceSheet.h"
 #include "home/data/spreadsheet/XlsxWorkbookParts.h"
 #include "home/data/spreadsheet/XlsxWorkbookReader.h"
-#include "home/data/spreadsheet/XlsxXmlPart.h"
+#include "home/data/spreadsheet/XlsxXmlScanner.h"
 #include "home/data/spreadsheet/XlsxZipArchive.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 
@@ -141,32 +143,67 @@ void readDeviceSheetRows(benchmark::State &state)
 }
 BENCHMARK(readDeviceSheetRows)->Unit(benchmark::kMillisecond);
 
-// The floor under the reader: Qt's XML reader going through the shared
-// strings and the sheet, unzipped on the way, without looking at a token.
+// The floor under the reader: inflating the shared strings and the sheet and
+// scanning their XML, without looking at an element.
 void tokenizeDeviceSheet(benchmark::State &state)
 {
     const QByteArray bytes = deviceSheet(sheetRows);
-    qsizetype tokens = 0;
+    qsizetype elements = 0;
     for (auto _ : state) {
         const XlsxZipArchive archive(bytes);
         const XlsxWorkbookParts parts = locateXlsxWorkbookParts(archive);
-        tokens = 0;
+        elements = 0;
         for (const QString &name : {parts.sharedStrings, parts.firstSheet->part}) {
-            XlsxXmlPart part(archive, name);
-            while (part.readNext() != QXmlStreamReader::EndDocument)
-                ++tokens;
+            XlsxXmlScanner part(archive, name);
+            while (part.next() != XlsxXmlScanner::Token::EndOfDocument)
+                ++elements;
         }
-        benchmark::DoNotOptimize(tokens);
+        benchmark::DoNotOptimize(elements);
     }
-    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["elements"] = static_cast<double>(elements);
     state.SetItemsProcessed(state.iterations() * sheetRows);
 }
 BENCHMARK(tokenizeDeviceSheet)->Unit(benchmark::kMillisecond);
+
+// A figure of this process from /proc/self/status, in kB.
+qint64 processStatusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read /proc/self/status");
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
+    }
+    throw std::runtime_error("no such figure in /proc/self/status");
+}
+
+// The memory one read of the sheet at `path` takes at its peak: the highest
+// resident size while reading, above the size before it.
+int reportDeviceSheetPeak(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1) // resets the peak to the present size
+        return 1;
+    clearRefs.close();
+    const qint64 before = processStatusKb("VmRSS");
+    const DeviceSheet sheet = readDeviceSheet(bytes);
+    const qint64 peak = processStatusKb("VmHWM");
+    std::printf("{\"rows\": %d, \"peak_mb\": %.1f}\n", sheet.rowCount, static_cast<double>(peak - before) / 1024);
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--device-sheet-peak")
+        return reportDeviceSheetPeak(argv[2]);
     if (argc == 3 && std::string_view(argv[1]) == "--write-device-sheet") {
         QFile file(QString::fromLocal8Bit(argv[2]));
         if (!file.open(QIODevice::WriteOnly) || file.write(deviceSheet(sheetRows)) < 0 || !file.flush())

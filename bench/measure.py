@@ -321,9 +321,14 @@ def measure_spreadsheet(settings, root, build):
         ours = ours_all["readDeviceSheetRows"]
         reference = python_json([os.path.join(root, "bench", "openpyxl_read.py"), sheet,
                                  "--repeat", str(settings.python_repeat)])
+        # Peak memory of one read each, in a fresh process.
+        ours_peak = json.loads(subprocess.run([executable, "--device-sheet-peak", sheet], check=True,
+                                              capture_output=True, text=True).stdout)
+        reference_peak = python_json([os.path.join(root, "bench", "openpyxl_read.py"), sheet, "--peak"])
         return {"ours": seconds_of(ours, "cpu_time"), "openpyxl": reference["read_s"]["cpu_min"],
                 "tokenize": seconds_of(ours_all["tokenizeDeviceSheet"], "cpu_time"),
-                "rows": int(ours["rows"]), "openpyxl_rows": reference["rows"]}
+                "rows": int(ours["rows"]), "openpyxl_rows": reference["rows"],
+                "peak_mb": ours_peak["peak_mb"], "openpyxl_peak_mb": reference_peak["peak_mb"]}
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -509,7 +514,9 @@ def fill_table(table, figures):
         table.section("5. Spreadsheet: %d rows vs openpyxl (read-only), CPU time" % sheet["rows"])
         table.row("read the sheet", ms(sheet["ours"]), ms(sheet["openpyxl"]), speedup, ">= 10 x faster",
                   speedup >= 10)
-        table.row("reader's floor: QXmlStreamReader alone", ms(sheet["tokenize"]), ms(sheet["openpyxl"]),
+        table.row("peak memory of one read", "%.1f MB" % sheet["peak_mb"], "%.1f MB" % sheet["openpyxl_peak_mb"],
+                  sheet["peak_mb"] / sheet["openpyxl_peak_mb"])
+        table.row("reader's floor: inflating and scanning the XML alone", ms(sheet["tokenize"]), ms(sheet["openpyxl"]),
                   sheet["openpyxl"] / sheet["tokenize"], "share of read: %.0f %%" % (100 * sheet["tokenize"] / sheet["ours"]))
     if "store" in figures:
         store = figures["store"]

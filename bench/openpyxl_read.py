@@ -3,9 +3,12 @@
 way a Python user would read a device sheet: every row as a tuple of values.
 
     openpyxl_read.py FILE [--repeat R]
+    openpyxl_read.py FILE --peak
 
 prints one JSON object with the row count, the best and median seconds and
-the best CPU seconds.
+the best CPU seconds; with --peak, the row count and the memory one read
+takes at its peak (the highest resident size while reading, above the size
+before it).
 """
 
 import argparse
@@ -25,11 +28,31 @@ def read_rows(path):
         workbook.close()
 
 
+def status_kb(key):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    raise KeyError(key)
+
+
+def peak(path):
+    with open("/proc/self/clear_refs", "w") as clear_refs:
+        clear_refs.write("5")  # resets the peak to the present size
+    before = status_kb("VmRSS")
+    rows = read_rows(path)
+    print(json.dumps({"rows": len(rows), "peak_mb": (status_kb("VmHWM") - before) / 1024}))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("file")
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--peak", action="store_true")
     arguments = parser.parse_args()
+    if arguments.peak:
+        peak(arguments.file)
+        return
     times = []
     cpu_times = []
     rows = []

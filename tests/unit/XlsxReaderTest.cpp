@@ -248,6 +248,84 @@ TEST(XlsxReaderTest, AWorkbookBeyondTheLimitsIsRefusedWithAClearText)
     EXPECT_EQ(errorWithin(0, 13), QStringLiteral("Spreadsheet too large to import: more than 0 cells hold a value"));
     EXPECT_EQ(errorWithin(4, 3),
               QStringLiteral("Spreadsheet too large to import: its texts hold more than 3 characters"));
+
+    // Characters count as in a QString: one beyond the Basic Multilingual
+    // Plane counts twice, however it is written.
+    const QByteArray wide =
+        handMadeWorkbook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&#x1F600;\xF0\x9F\x98\x80</t></is></c></row>");
+    EXPECT_NO_THROW(readFirstXlsxSheet(wide, XlsxReadLimits{1, 4}));
+    EXPECT_THROW(readFirstXlsxSheet(wide, XlsxReadLimits{1, 3}), XlsxReadError);
+}
+
+TEST(XlsxReaderTest, ReadsTheXmlProducersWrite)
+{
+    // Each sheet part holds one cell, A1, written another way.
+    const std::vector<std::pair<QByteArray, const char *>> cases{
+        {R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a&lt;b&gt;c&amp;d&apos;e&quot;f&#65;&#x42;&#x1F600;</t></is></c></row>)",
+         "a<b>c&d'e\"fAB\U0001F600"},
+        {R"(<row r="1"><c r="A1" t="inlineStr"><is><t>x<![CDATA[<y>&amp;]]>z</t></is></c></row>)", "x<y>&amp;z"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb\rc\nd&#13;e</t></is></c></row>", "a\nb\nc\nd\re"},
+        {R"(<!-- a > b --><row r="1"><?pi x?><c r="A1"><v>1<!-- x -->2</v></c></row>)", "12"},
+        {R"(<row r = '1' ><c r='A1' t = "str" ><v>x</v></c></row>)", "x"},
+        {R"(<row r="&#49;"><c r="&#65;1" t="str"><v>y</v></c></row>)", "y"},
+        {"<row r=\"1\">\n  <c r=\"A1\" t=\"str\"\n     s=\"1\">\n    <v>z</v>\n  </c>\n</row>", "z"},
+        {R"(<row r="1"><c r="A1" t="str"><f>B1 &amp; C1</f><v>w</v></c></row>)", "w"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>D\xC3\xA2y</t></is></c></row>", "D\u00E2y"},
+    };
+    for (const auto &[data, expected] : cases) {
+        const XlsxSheet sheet = firstSheet(handMadeWorkbook(data));
+        EXPECT_EQ(grid(sheet.rows), (QList<GridRow>{{text(expected)}})) << data.toStdString();
+    }
+
+    // Prefixed elements, a byte-order mark and an XML declaration.
+    const QByteArray prefixed =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
+        R"(<x:row r="2"><x:c r="B2" t="s"><x:v>0</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
+    const XlsxSheet sheet = firstSheet(zipArchiveOf({
+        {QStringLiteral("xl/workbook.xml"), workbookXml},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+        {QStringLiteral("xl/worksheets/first.xml"), prefixed},
+        {QStringLiteral("xl/strings.xml"), R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                           "<si><t>T000.01</t></si></sst>"},
+    }));
+    EXPECT_EQ(grid(sheet.rows), (QList<GridRow>{{}, {none, text("T000.01")}}));
+}
+
+TEST(XlsxReaderTest, TagsAndTextsAcrossTheReadersChunksReadWhole)
+{
+    // A part far larger than the pieces it is inflated in, with a text longer
+    // than one piece.
+    const QString longText(300000, u'x');
+    QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longText.toLatin1() + "</t></is></c></row>";
+    constexpr int rows = 12000;
+    for (int row = 2; row <= rows; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        data += "<row r=\"" + number + "\" spans=\"1:2\"><c r=\"A" + number + "\" t=\"str\"><v>T" + number +
+                "</v></c><c r=\"B" + number + "\"><v>" + number + "</v></c></row>\n";
+    }
+    const XlsxSheet sheet = firstSheet(handMadeWorkbook(data));
+    ASSERT_EQ(sheet.rows.size(), rows);
+    EXPECT_EQ(sheet.rows.first().cells, (QList<SpreadsheetCell>{{0, longText}}));
+    for (int row = 2; row <= rows; ++row) {
+        const QString number = QString::number(row);
+        ASSERT_EQ(sheet.rows[row - 1], (SpreadsheetRow{row, {{0, u'T' + number}, {1, number}}}));
+    }
+
+    // A fault deep in the part names its line.
+    data += "<row r=\"12001\"><c r=\"A12001\"><v>1</v></row>";
+    EXPECT_EQ(readErrorOf(handMadeWorkbook(data)),
+              QStringLiteral("Damaged .xlsx workbook: xl/worksheets/first.xml, line 12000: "
+                             "an end tag that does not match its start"));
+}
+
+TEST(XlsxReaderTest, ATagOrTextBeyondTheLongestIsRefused)
+{
+    const QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray(17 * 1024 * 1024, 'x') +
+                            "</t></is></c></row>";
+    EXPECT_EQ(readErrorOf(handMadeWorkbook(data)),
+              QStringLiteral("Spreadsheet too large to import: xl/worksheets/first.xml holds a tag or text longer "
+                             "than 16777216 bytes"));
 }
 
 TEST(XlsxReaderTest, WorkbookWithoutSheetsHasNoFirstSheet)
@@ -278,8 +356,24 @@ TEST(XlsxReaderTest, BrokenFilesFailWithAClearText)
         {"missing shared string", sheetXml(R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)")},
         {"column beyond XFD", sheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")},
         {"row beyond the sheet", sheetXml(R"(<row r="1048577"><c><v>1</v></c></row>)")},
+        {"row numbered past the last", sheetXml(R"(<row r="1048576"/><row><c><v>1</v></c></row>)")},
         {"bad reference", sheetXml(R"(<row r="1"><c r="1A"><v>1</v></c></row>)")},
         {"empty part", QByteArray()},
+        {"unknown entity", sheetXml(R"(<row r="1"><c r="A1" t="str"><v>T000&nbsp;</v></c></row>)")},
+        {"invalid character reference", sheetXml(R"(<row r="1"><c r="A1" t="str"><v>T000&#0;</v></c></row>)")},
+        {"not UTF-8", sheetXml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>T000\xFF</v></c></row>")},
+        {"control character", sheetXml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>T000\x01</v></c></row>")},
+        {"repeated attribute", sheetXml(R"(<row r="1" r="2"><c r="A1"><v>1</v></c></row>)")},
+        {"text after the root", sheetXml("") + "T000"},
+        {"second root", sheetXml("") + "<other/>"},
+        {"document type", "<!DOCTYPE w [<!ENTITY d \"T000\">]>" + sheetXml(R"(<row><c t="str"><v>&d;</v></c></row>)")},
+        {"UTF-16", QByteArray("\xFF\xFE<\0w\0", 6)},
+        {"not XML 1.0", sheetXml("").replace("version=\"1.0\"", "version=\"1.1\"")},
+        {"undeclared element prefix", sheetXml(R"(<x:row r="1"><x:c r="A1" t="str"><x:v>T000</x:v></x:c></x:row>)")},
+        {"undeclared attribute prefix", sheetXml(R"(<row r="1"><c r="A1" t="str" y:r="T000"><v>1</v></c></row>)")},
+        {"prefix out of scope",
+         sheetXml(R"(<row xmlns:x="urn:x" r="1"/><x:row r="2"><c r="A2" t="str"><v>T000</v></c></x:row>)")},
+        {"\"]]>\" in a text", sheetXml(R"(<row r="1"><c r="A1" t="str"><v>T000]]></v></c></row>)")},
     };
     for (const auto &[label, sheet] : brokenSheets) {
         const QByteArray bytes = zipArchiveOf({
@@ -293,6 +387,35 @@ TEST(XlsxReaderTest, BrokenFilesFailWithAClearText)
         // Cell contents never reach the text.
         EXPECT_FALSE(error.contains(QStringLiteral("T000"))) << label;
     }
+
+    // A part whose compressed data is damaged: the part's reader fails as
+    // soon as it is opened, and lets go of the archive entry it held.
+    QByteArray damagedData = zipArchiveOf({
+        {QStringLiteral("xl/workbook.xml"), workbookXml},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+        {QStringLiteral("xl/worksheets/first.xml"), sheetXml(QByteArray(4000, ' '))},
+    });
+    const qsizetype sheetEntry = damagedData.indexOf("xl/worksheets/first.xml");
+    ASSERT_GT(sheetEntry, 0);
+    for (qsizetype i = sheetEntry + 40; i < sheetEntry + 48; ++i)
+        damagedData[i] = static_cast<char>(~damagedData[i]);
+    EXPECT_TRUE(readErrorOf(damagedData).startsWith(damaged + QStringLiteral("xl/worksheets/first.xml, ")))
+        << readErrorOf(damagedData).toStdString();
+
+    // A part whose XML is whole but whose checksum fails is damaged too: it
+    // is read to its end, where the checksum is checked.
+    QByteArray wrongChecksum = zipArchiveOf({
+        {QStringLiteral("xl/workbook.xml"), workbookXml},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+        {QStringLiteral("xl/worksheets/first.xml"), sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)") + '\n'},
+    });
+    // The CRC-32 field of the local header (14 bytes in) and of the central
+    // directory entry (16 bytes in), before the 30 and 46 bytes of each.
+    for (qsizetype name = 0; (name = wrongChecksum.indexOf("xl/worksheets/first.xml", name + 1)) > 0;) {
+        const qsizetype crc = wrongChecksum.mid(name - 46, 4) == "PK\x01\x02" ? name - 46 + 16 : name - 30 + 14;
+        wrongChecksum[crc] = static_cast<char>(~wrongChecksum[crc]);
+    }
+    EXPECT_EQ(readErrorOf(wrongChecksum), damaged + QStringLiteral("xl/worksheets/first.xml, CRC error"));
 
     const QByteArray withoutSheetPart = zipArchiveOf({
         {QStringLiteral("xl/workbook.xml"), workbookXml},

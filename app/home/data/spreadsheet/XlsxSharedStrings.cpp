@@ -1,43 +1,46 @@
 #include "home/data/spreadsheet/XlsxSharedStrings.h"
 
 #include "home/data/spreadsheet/XlsxReadBudget.h"
-#include "home/data/spreadsheet/XlsxXmlPart.h"
+#include "home/data/spreadsheet/XlsxXmlScanner.h"
 
-QStringList readXlsxSharedStrings(XlsxXmlPart &part, XlsxReadBudget &budget)
+using Token = XlsxXmlScanner::Token;
+
+QStringList readXlsxSharedStrings(XlsxXmlScanner &part, XlsxReadBudget &budget)
 {
     QStringList strings;
-    while (part.readNext() != QXmlStreamReader::EndDocument) {
-        if (part.xml().isStartElement() && part.xml().name() == u"si") {
+    std::string text;
+    for (Token token = part.next(); token != Token::EndOfDocument; token = part.next()) {
+        if (token == Token::StartElement && part.name() == "si") {
             budget.spendCell();
-            strings.append(readXlsxStringItem(part, budget));
+            text.clear();
+            appendXlsxStringItem(part, text, budget);
+            strings.append(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         }
     }
     return strings;
 }
 
-QString readXlsxStringItem(XlsxXmlPart &part, XlsxReadBudget &budget)
+void appendXlsxStringItem(XlsxXmlScanner &part, std::string &text, XlsxReadBudget &budget)
 {
-    QString text;
     int phoneticDepth = 0; // inside <rPh>: a reading aid, not part of the value
     for (int depth = 1; depth > 0;) {
-        switch (part.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (part.xml().name() == u"t" && phoneticDepth == 0) {
+        switch (part.next()) {
+        case Token::StartElement:
+            if (part.name() == "t" && phoneticDepth == 0) {
                 part.appendElementText(text, budget); // reads up to and including </t>
                 break;
             }
             ++depth;
-            if (part.xml().name() == u"rPh")
+            if (part.name() == "rPh")
                 ++phoneticDepth;
             break;
-        case QXmlStreamReader::EndElement:
+        case Token::EndElement:
             --depth;
-            if (part.xml().name() == u"rPh")
+            if (part.name() == "rPh")
                 --phoneticDepth;
             break;
-        default:
-            break;
+        case Token::EndOfDocument: // the scanner refuses a document that ends here
+            return;
         }
     }
-    return text;
 }

@@ -9,7 +9,7 @@
 #include <optional>
 
 class XlsxReadBudget;
-class XlsxXmlPart;
+class XlsxXmlScanner;
 
 // The rows of a worksheet part that hold a value, in row order. Cells are
 // placed by their references; a row or cell that holds no value is not kept.
@@ -21,7 +21,7 @@ class XlsxXmlPart;
 // Throws XlsxReadError on malformed XML, a reference outside the sheet's
 // bounds or a shared string index that does not exist, and
 // XlsxReadError::tooLarge when the sheet holds more than `budget` allows.
-QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlPart &part, const QStringList &sharedStrings, XlsxReadBudget &budget);
+QList<SpreadsheetRow> readXlsxSheetRows(XlsxXmlScanner &part, const QStringList &sharedStrings, XlsxReadBudget &budget);
 
 // The zero-based column of a cell reference ("A1" -> 0, "AB7" -> 27), or
 // nothing when it is not one or lies beyond column XFD.

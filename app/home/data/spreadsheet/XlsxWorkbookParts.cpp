@@ -1,13 +1,20 @@
 #include "home/data/spreadsheet/XlsxWorkbookParts.h"
 
 #include "home/data/spreadsheet/XlsxReadError.h"
-#include "home/data/spreadsheet/XlsxXmlPart.h"
+#include "home/data/spreadsheet/XlsxXmlScanner.h"
 #include "home/data/spreadsheet/XlsxZipArchive.h"
 
 #include <QHash>
 #include <QStringList>
 
 namespace {
+
+using Token = XlsxXmlScanner::Token;
+
+QString textOf(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 struct Relationship
 {
@@ -53,17 +60,17 @@ QHash<QString, Relationship> readRelationships(const XlsxZipArchive &archive, co
     const QString relsPart = relationshipsPartOf(sourcePart);
     if (!archive.contains(relsPart))
         return relationships;
-    XlsxXmlPart xml(archive, relsPart);
+    XlsxXmlScanner xml(archive, relsPart);
     const QString folder = folderOf(sourcePart);
-    while (xml.readNext() != QXmlStreamReader::EndDocument) {
-        if (!xml.xml().isStartElement() || xml.xml().name() != u"Relationship")
+    for (Token token = xml.next(); token != Token::EndOfDocument; token = xml.next()) {
+        if (token != Token::StartElement || xml.name() != "Relationship")
             continue;
-        const QXmlStreamAttributes attributes = xml.xml().attributes();
-        if (attributes.value(QLatin1String("TargetMode")) == u"External")
+        if (xml.attribute("TargetMode") == "External")
             continue;
-        relationships.insert(attributes.value(QLatin1String("Id")).toString(),
-                             {attributes.value(QLatin1String("Type")).toString(),
-                              resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
+        const QString id = textOf(xml.attribute("Id").value_or(std::string_view()));
+        const QString type = textOf(xml.attribute("Type").value_or(std::string_view()));
+        const QString target = textOf(xml.attribute("Target").value_or(std::string_view()));
+        relationships.insert(id, {type, resolveTarget(folder, target)});
     }
     return relationships;
 }
@@ -87,16 +94,18 @@ struct SheetEntry
 // relationships namespace, whose URI differs between the format's flavours.
 std::optional<SheetEntry> firstSheetEntry(const XlsxZipArchive &archive, const QString &workbookPart)
 {
-    XlsxXmlPart xml(archive, workbookPart);
-    while (xml.readNext() != QXmlStreamReader::EndDocument) {
-        if (!xml.xml().isStartElement() || xml.xml().name() != u"sheet")
+    XlsxXmlScanner xml(archive, workbookPart);
+    for (Token token = xml.next(); token != Token::EndOfDocument; token = xml.next()) {
+        if (token != Token::StartElement || xml.name() != "sheet")
             continue;
         SheetEntry entry;
-        for (const QXmlStreamAttribute &attribute : xml.xml().attributes()) {
-            if (attribute.name() == u"name" && attribute.namespaceUri().isEmpty())
-                entry.name = attribute.value().toString();
-            else if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty())
-                entry.relationshipId = attribute.value().toString();
+        for (const XlsxXmlScanner::Attribute &attribute : xml.attributes()) {
+            const std::size_t colon = attribute.name.find(':');
+            const bool namespaced = colon != std::string_view::npos && attribute.name.substr(0, colon) != "xmlns";
+            if (attribute.name == "name")
+                entry.name = textOf(xml.decodedValue(attribute.rawValue));
+            else if (namespaced && attribute.name.substr(colon + 1) == "id")
+                entry.relationshipId = textOf(xml.decodedValue(attribute.rawValue));
         }
         return entry;
     }

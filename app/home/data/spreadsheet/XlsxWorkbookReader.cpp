@@ -3,7 +3,7 @@
 #include "home/data/spreadsheet/XlsxSharedStrings.h"
 #include "home/data/spreadsheet/XlsxSheetRows.h"
 #include "home/data/spreadsheet/XlsxWorkbookParts.h"
-#include "home/data/spreadsheet/XlsxXmlPart.h"
+#include "home/data/spreadsheet/XlsxXmlScanner.h"
 #include "home/data/spreadsheet/XlsxZipArchive.h"
 
 std::optional<XlsxSheet> readFirstXlsxSheet(const QByteArray &bytes, XlsxReadLimits limits)
@@ -16,9 +16,9 @@ std::optional<XlsxSheet> readFirstXlsxSheet(const QByteArray &bytes, XlsxReadLim
     XlsxReadBudget budget(limits);
     QStringList sharedStrings;
     if (!parts.sharedStrings.isEmpty() && archive.contains(parts.sharedStrings)) {
-        XlsxXmlPart part(archive, parts.sharedStrings);
+        XlsxXmlScanner part(archive, parts.sharedStrings);
         sharedStrings = readXlsxSharedStrings(part, budget);
     }
-    XlsxXmlPart sheetPart(archive, parts.firstSheet->part);
+    XlsxXmlScanner sheetPart(archive, parts.firstSheet->part);
     return XlsxSheet{parts.firstSheet->name, readXlsxSheetRows(sheetPart, sharedStrings, budget)};
 }
