@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -282,32 +283,16 @@ private:
             return false;
         const char kind = m_at[1];
         m_at += 2;
-        switch (kind) {
-        case '"':
-        case '\\':
-        case '/':
-            text.push_back(kind);
-            return true;
-        case 'b':
-            text.push_back('\b');
-            return true;
-        case 'f':
-            text.push_back('\f');
-            return true;
-        case 'n':
-            text.push_back('\n');
-            return true;
-        case 'r':
-            text.push_back('\r');
-            return true;
-        case 't':
-            text.push_back('\t');
-            return true;
-        case 'u':
+        if (kind == 'u')
             return readUnicodeEscape(text);
-        default:
+        // The character each letter after a backslash stands for.
+        static constexpr std::string_view letters = "\"\\/bfnrt";
+        static constexpr std::string_view characters = "\"\\/\b\f\n\r\t";
+        const size_t index = letters.find(kind);
+        if (index == std::string_view::npos)
             return false;
-        }
+        text.push_back(characters[index]);
+        return true;
     }
 
     // Four hex digits after "\u", or -1.
