@@ -156,28 +156,40 @@ private:
         return true;
     }
 
+    // The comma-separated items of a container up to its closing bracket,
+    // each read by `readItem` (the opening bracket is already consumed).
+    template <typename ReadItem> bool readItems(char closingBracket, ReadItem &&readItem)
+    {
+        if (consume(closingBracket))
+            return true;
+        do {
+            skipWhitespace();
+            if (!readItem())
+                return false;
+        } while (consume(','));
+        return consume(closingBracket);
+    }
+
     bool readObject(Json &object, int depth)
     {
         ++m_at; // '{'
         const size_t begin = m_members.size();
-        if (!consume('}')) {
-            do {
-                skipWhitespace();
-                if (atEnd() || *m_at != '"')
-                    return false;
-                Member &member = m_members.emplace_back();
-                if (!readString(member.key) || !consume(':'))
-                    return false;
-                skipWhitespace();
-                // Nested containers grow m_members: read into a local first.
-                Json value;
-                if (!readValue(value, depth))
-                    return false;
-                m_members.back().value = std::move(value);
-            } while (consume(','));
-            if (!consume('}'))
+        const bool read = readItems('}', [&] {
+            if (atEnd() || *m_at != '"')
                 return false;
-        }
+            Member &member = m_members.emplace_back();
+            if (!readString(member.key) || !consume(':'))
+                return false;
+            skipWhitespace();
+            // Nested containers grow m_members: read into a local first.
+            Json value;
+            if (!readValue(value, depth))
+                return false;
+            m_members.back().value = std::move(value);
+            return true;
+        });
+        if (!read)
+            return false;
         object = Json::object();
         auto &map = object.get_ref<Json::object_t &>();
         size_t duplicates = 0;
@@ -202,17 +214,15 @@ private:
     {
         ++m_at; // '['
         const size_t begin = m_elements.size();
-        if (!consume(']')) {
-            do {
-                skipWhitespace();
-                Json element;
-                if (!readValue(element, depth))
-                    return false;
-                m_elements.push_back(std::move(element));
-            } while (consume(','));
-            if (!consume(']'))
+        const bool read = readItems(']', [&] {
+            Json element;
+            if (!readValue(element, depth))
                 return false;
-        }
+            m_elements.push_back(std::move(element));
+            return true;
+        });
+        if (!read)
+            return false;
         array = Json::array();
         auto &elements = array.get_ref<Json::array_t &>();
         elements.assign(std::make_move_iterator(m_elements.begin() + static_cast<std::ptrdiff_t>(begin)),
