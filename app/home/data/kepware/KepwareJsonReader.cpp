@@ -367,6 +367,16 @@ private:
 
     bool isDigit() const { return m_at != m_end && *m_at >= '0' && *m_at <= '9'; }
 
+    // Skips one or more digits, or says there is none.
+    bool skipDigits()
+    {
+        if (!isDigit())
+            return false;
+        while (isDigit())
+            ++m_at;
+        return true;
+    }
+
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
     bool readNumber(Json &value)
     {
@@ -392,20 +402,16 @@ private:
         bool isFloat = false;
         if (m_at != m_end && *m_at == '.') {
             ++m_at;
-            if (!isDigit())
+            if (!skipDigits())
                 return false;
-            while (isDigit())
-                ++m_at;
             isFloat = true;
         }
         if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
             ++m_at;
             if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
                 ++m_at;
-            if (!isDigit())
+            if (!skipDigits())
                 return false;
-            while (isDigit())
-                ++m_at;
             isFloat = true;
         }
         // Whole numbers that fit in 64 bits stay whole, as nlohmann keeps
