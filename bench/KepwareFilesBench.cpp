@@ -1,11 +1,12 @@
 // Kepware project files and device spreadsheets at plant scale: projects for
 // 1,000 and 10,000 devices generated and synchronised back, and a
-// 100,000-row device sheet read. Parsing the project alone and scanning the
+// 100,000-row device sheet read. The project tree alone and scanning the
 // sheet's XML alone show the floors under the sync and the reader.
 //
 //   kepware_files_bench [benchmark flags]
 //   kepware_files_bench --write-device-sheet PATH   (the sheet, for other readers)
 //   kepware_files_bench --device-sheet-peak PATH    (one read's peak memory, as JSON)
+#include "home/data/kepware/JsonTreeRelease.h"
 #include "home/data/kepware/KepwarePortSync.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
@@ -113,7 +114,8 @@ void syncProjectPorts(benchmark::State &state)
 }
 BENCHMARK(syncProjectPorts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The floor under the sync: parsing the project file alone.
+// The floor under the sync: the project tree alone, read from the file and
+// freed again as the sync frees it.
 void parseProject(benchmark::State &state)
 {
     const int projectDevices = static_cast<int>(state.range(0));
@@ -121,8 +123,9 @@ void parseProject(benchmark::State &state)
         kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), plantDevices(projectDevices)).json);
     benchmark::DoNotOptimize(decodeKepwareProjectBytes(file).size()); // untimed
     for (auto _ : state) {
-        const nlohmann::ordered_json tree = decodeKepwareProjectBytes(file);
+        nlohmann::ordered_json tree = decodeKepwareProjectBytes(file);
         benchmark::DoNotOptimize(tree.size());
+        releaseJsonTree(tree);
     }
     state.SetItemsProcessed(state.iterations() * projectDevices);
 }

@@ -498,11 +498,10 @@ def fill_table(table, figures):
             k = kepware[devices]
             for operation in ("generate", "sync"):
                 speedup = k[operation + "_python"] / k[operation]
-                goal_ok = speedup >= 10 if devices == 10000 else None
                 table.row("%s, %d devices" % (operation, devices), ms(k[operation]), ms(k[operation + "_python"]),
-                          speedup, ">= 10 x faster" if devices == 10000 else None, goal_ok)
+                          speedup, ">= 10 x faster", speedup >= 10)
         k = kepware[10000]
-        table.row("sync's floor: parsing alone (nlohmann), 10,000", ms(k["parse"]), ms(k["sync_python"]),
+        table.row("sync's floor: the nlohmann tree alone, 10,000", ms(k["parse"]), ms(k["sync_python"]),
                   k["sync_python"] / k["parse"], "share of sync: %.0f %%" % (100 * k["parse"] / k["sync"]))
         for operation in ("generate", "sync"):
             growth = kepware[10000][operation] / kepware[1000][operation]

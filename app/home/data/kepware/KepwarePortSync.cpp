@@ -1,5 +1,6 @@
 #include "home/data/kepware/KepwarePortSync.h"
 
+#include "home/data/kepware/JsonTreeRelease.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectStructure.h"
 
@@ -52,5 +53,6 @@ KepwarePortSyncResult syncKepwareProjectPorts(nlohmann::ordered_json tree, const
         }
     }
     result.json = encodeKepwareProjectJson(tree);
+    releaseJsonTree(tree);
     return result;
 }

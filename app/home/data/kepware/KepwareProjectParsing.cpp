@@ -1,6 +1,7 @@
 #include "home/data/kepware/KepwareProjectParsing.h"
 
 #include "home/data/kepware/KepwareFormatError.h"
+#include "home/data/kepware/KepwareJsonReader.h"
 
 #include <QStringDecoder>
 
@@ -42,8 +43,14 @@ void requireModestNesting(std::string_view utf8)
 
 nlohmann::ordered_json parseProjectUtf8(std::string_view utf8)
 {
-    requireModestNesting(utf8);
-    nlohmann::ordered_json tree = nlohmann::ordered_json::parse(utf8.begin(), utf8.end());
+    // The fast reader gives nlohmann's own tree or nothing; on nothing,
+    // nlohmann's parser gives its tree or its error.
+    std::optional<nlohmann::ordered_json> read = readJsonAsNlohmannWould(utf8, maximumNesting);
+    if (!read) {
+        requireModestNesting(utf8);
+        read = nlohmann::ordered_json::parse(utf8.begin(), utf8.end());
+    }
+    nlohmann::ordered_json tree = std::move(*read);
     if (!tree.is_object())
         throw KepwareFormatError::notAProject();
     const auto project = tree.find("project");

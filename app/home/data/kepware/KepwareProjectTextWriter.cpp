@@ -1,20 +1,33 @@
 #include "home/data/kepware/KepwareProjectTextWriter.h"
 
+#include "home/data/kepware/JsonTextScan.h"
+
 #include <QByteArrayView>
 
 #include <algorithm>
 #include <charconv>
 #include <utility>
 
+namespace {
+
+// Room kept free in front of the text, so that the byte-order mark of a
+// project file goes in without copying a text of tens of megabytes.
+constexpr qsizetype frontRoom = 3;
+
+} // namespace
+
 KepwareProjectTextWriter::KepwareProjectTextWriter(qsizetype sizeHint)
 {
-    if (sizeHint > 0)
-        grow(sizeHint);
+    grow(frontRoom + std::max<qsizetype>(sizeHint, 0));
+    m_used = frontRoom;
 }
 
 QByteArray KepwareProjectTextWriter::take()
 {
     m_buffer.truncate(m_used);
+    // Removing from the front of a QByteArray only moves its start, which
+    // leaves the room in front free for a later prepend.
+    m_buffer.remove(0, frontRoom);
     m_data = nullptr;
     m_used = 0;
     return std::exchange(m_buffer, QByteArray());
@@ -69,21 +82,27 @@ void KepwareProjectTextWriter::write(const Json &value, int depth)
 
 void KepwareProjectTextWriter::writeString(std::string_view text)
 {
-    // Texts that are not valid UTF-8 (never the case for parsed or generated
-    // trees) get nlohmann's replacement characters.
-    if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
-        appendDumpOf(Json(std::string(text)));
-        return;
-    }
+    const qsizetype start = m_used;
+    bool checkedUtf8 = false;
     append('"');
     const char *run = text.data();
     const char *const end = run + text.size();
-    for (const char *c = run; c != end; ++c) {
+    for (const char *c = findJsonSpecialByte(run, end); c != end; c = findJsonSpecialByte(c, end)) {
         const auto byte = static_cast<unsigned char>(*c);
-        if (byte >= 0x20 && byte != '"' && byte != '\\')
+        if (byte >= 0x80) {
+            // Texts that are not valid UTF-8 (never the case for parsed or
+            // generated trees) get nlohmann's replacement characters.
+            if (!checkedUtf8 && !QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
+                m_used = start;
+                appendDumpOf(Json(std::string(text)));
+                return;
+            }
+            checkedUtf8 = true;
+            ++c;
             continue;
+        }
         append(run, c - run);
-        run = c + 1;
+        run = ++c;
         switch (byte) {
         case '"':
             append("\\\"");
@@ -172,8 +191,13 @@ void KepwareProjectTextWriter::appendDumpOf(const Json &value)
 
 void KepwareProjectTextWriter::indent(int depth)
 {
-    if (m_buffer.size() - m_used < depth)
-        grow(depth);
-    for (int i = 0; i < depth; ++i)
-        m_data[m_used++] = '\t';
+    // Tabs go in sixteen at a time; what is written past the indentation
+    // lies in the free part of the buffer and is written over next.
+    static constexpr char tabs[16] = {'\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+                                      '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
+    if (m_buffer.size() - m_used < depth + qsizetype(sizeof tabs))
+        grow(depth + qsizetype(sizeof tabs));
+    for (int written = 0; written < depth; written += int(sizeof tabs))
+        std::memcpy(m_data + m_used + written, tabs, sizeof tabs);
+    m_used += depth;
 }

@@ -21,7 +21,8 @@ public:
     // `sizeHint`: the expected size of the text, to grow the buffer once.
     explicit KepwareProjectTextWriter(qsizetype sizeHint = 0);
 
-    // The text written so far; the writer is empty afterwards.
+    // The text written; the writer is not used afterwards. The text has room
+    // for a byte-order mark in front (see kepwareJsonToBytes).
     QByteArray take();
 
     // `value` as it stands at nesting level `depth`.
