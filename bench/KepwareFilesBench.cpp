@@ -18,12 +18,11 @@
 #include "home/data/spreadsheet/XlsxXmlScanner.h"
 #include "home/data/spreadsheet/XlsxZipArchive.h"
 
+#include "PlantFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <xlsxwriter.h>
 
 #include <malloc.h>
 
@@ -34,43 +33,6 @@
 namespace {
 
 constexpr int sheetRows = 100000;
-
-// Channels of 20 devices: T000.01 ... T000.20, T001.01 ...
-QList<KepwareDevice> plantDevices(int count)
-{
-    QList<KepwareDevice> devices;
-    devices.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const int position = i % 20 + 1;
-        devices.append(
-            KepwareDevice{QStringLiteral("T%1.%2").arg(i / 20, 3, 10, QChar(u'0')).arg(position, 2, 10, QChar(u'0')),
-                          position, 20000 + i});
-    }
-    return devices;
-}
-
-// A device sheet of `rows` rows under the heading row, written by libxlsxwriter.
-QByteArray deviceSheet(int rows)
-{
-    QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("devices.xlsx")));
-    lxw_workbook *workbook = workbook_new(path.constData());
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-    worksheet_write_string(sheet, 0, 0, "Device Name", nullptr);
-    worksheet_write_string(sheet, 0, 1, "Port", nullptr);
-    for (int row = 1; row <= rows; ++row) {
-        const QByteArray id =
-            QStringLiteral("L%1.%2").arg(row / 20, 5, 10, QChar(u'0')).arg(row % 20 + 1, 2, 10, QChar(u'0')).toUtf8();
-        worksheet_write_string(sheet, row, 0, id.constData(), nullptr);
-        worksheet_write_number(sheet, row, 1, 20000 + row % 40000, nullptr);
-    }
-    if (workbook_close(workbook) != LXW_NO_ERROR)
-        throw std::runtime_error("cannot write the benchmark sheet");
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the benchmark sheet");
-    return file.readAll();
-}
 
 void generateProject(benchmark::State &state)
 {
@@ -133,7 +95,7 @@ BENCHMARK(parseProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void readDeviceSheetRows(benchmark::State &state)
 {
-    const QByteArray bytes = deviceSheet(sheetRows);
+    const QByteArray bytes = plantDeviceSheet(sheetRows);
     qsizetype rows = 0;
     for (auto _ : state) {
         const DeviceSheet sheet = readDeviceSheet(bytes);
@@ -150,7 +112,7 @@ BENCHMARK(readDeviceSheetRows)->Unit(benchmark::kMillisecond);
 // scanning their XML, without looking at an element.
 void tokenizeDeviceSheet(benchmark::State &state)
 {
-    const QByteArray bytes = deviceSheet(sheetRows);
+    const QByteArray bytes = plantDeviceSheet(sheetRows);
     qsizetype elements = 0;
     for (auto _ : state) {
         const XlsxZipArchive archive(bytes);
@@ -209,7 +171,7 @@ int main(int argc, char **argv)
         return reportDeviceSheetPeak(argv[2]);
     if (argc == 3 && std::string_view(argv[1]) == "--write-device-sheet") {
         QFile file(QString::fromLocal8Bit(argv[2]));
-        if (!file.open(QIODevice::WriteOnly) || file.write(deviceSheet(sheetRows)) < 0 || !file.flush())
+        if (!file.open(QIODevice::WriteOnly) || file.write(plantDeviceSheet(sheetRows)) < 0 || !file.flush())
             return 1;
         return 0;
     }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 
@@ -297,6 +298,30 @@ TEST(DeviceSheetImportTest, ReportsProgressAfterEveryRowWithAValue)
     // The empty row is passed over with the next one, and counted.
     EXPECT_EQ(reports, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {3, 3}}));
     EXPECT_EQ(result, counts(2, 0, 1, 0));
+}
+
+TEST(DeviceSheetImportTest, ALongRunOfRowsWithoutCallsLetsTheEventLoopRun)
+{
+    // Every row names a known device on its own port: nothing to wait for.
+    constexpr int rows = 100000;
+    QList<SpreadsheetRow> sheetRows;
+    QList<KepwareDevice> known;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray id = QStringLiteral("T%1.%2").arg(i / 20, 5, 10, QChar(u'0')).arg(i % 20 + 1, 2, 10, QChar(u'0')).toUtf8();
+        sheetRows.append(row({id.constData(), "40000"}));
+        known.append(KepwareDevice{QString::fromUtf8(id), i % 20 + 1, 40000});
+    }
+    int rowsDone = 0;
+    std::optional<int> rowsDoneAtTurn;
+    QTimer::singleShot(0, [&] { rowsDoneAtTurn = rowsDone; });
+
+    const DeviceImportCounts result =
+        runTask(importDeviceSheetRows(std::make_shared<RecordingSink>(), sheetOf(sheetRows), known,
+                                      [&rowsDone](int done, int) { rowsDone = done; }));
+
+    EXPECT_EQ(result, counts(0, 0, rows, 0));
+    ASSERT_TRUE(rowsDoneAtTurn.has_value());
+    EXPECT_LT(*rowsDoneAtTurn, rows) << "the event loop ran only after the last row";
 }
 
 TEST(DeviceSheetImportTest, ImportOutlivesWhatItsCallerHeld)
