@@ -1,14 +1,8 @@
 #include "home/presentation/dns_port/DnsPortScreen.h"
 
-#include "common/AppException.h"
 #include "common/AppLog.h"
 #include "common/Console.h"
-#include "common/PortNumber.h"
-#include "common/SecureStorage.h"
-#include "home/data/bus_cli/BusCliRepo.h"
-#include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
-#include "home/logic/dns_port/DnsPortInput.h"
+#include "home/logic/dns_port/DnsPortFlow.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/dialogs/StopQuestion.h"
@@ -83,13 +77,8 @@ DnsPortScreen::DnsPortScreen(ScreenContext context, QWidget *parent)
         connect(m_context.tamsoCoreCubit, &StateHolderBase::stateChanged, this, &DnsPortScreen::reactToCoreState);
 
     setInitialFocus(this, m_dns);
+    m_flow = new DnsPortFlow(m_context.bindings, this, this);
     loadSavedConfiguration();
-}
-
-QString DnsPortScreen::basedCmd() const
-{
-    const AppInfor *appInfor = m_context.bindings.appInfor;
-    return appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
 }
 
 void DnsPortScreen::log(const QString &line) const
@@ -122,54 +111,19 @@ void DnsPortScreen::showValidationError(const QString &message)
     showMessageDialog(this, std::move(options));
 }
 
-namespace {
-
-// Stores `config`; fails with the store's text.
-QCoro::Task<> storeConfiguration(SecureStorage *storage, DnsPortConfigModel config)
-{
-    if (!storage)
-        co_return;
-    const ResState<QVariantMap> saved = co_await storage->saveDnsPortConfig(config);
-    if (saved.isFailed())
-        throw TextFailure(saved.error() ? saved.error()->message : QStringLiteral("not saved"));
-}
-
-} // namespace
-
 // --- Opening -------------------------------------------------------------------------
 
 QCoro::Task<> DnsPortScreen::loadSavedConfiguration()
 {
     const QPointer<DnsPortScreen> self(this);
-    SecureStorage *storage = m_context.bindings.secureStorage;
-    log(QStringLiteral("Loading saved configurations...\n"));
-    std::optional<QString> failure;
-    try {
-        ResState<DnsPortConfigModel> loaded = ResFailed<DnsPortConfigModel>();
-        if (storage)
-            loaded = co_await storage->loadDnsPortConfig();
-        if (!isStillShown(self))
-            co_return;
-        if (!loaded.isSuccess() || !loaded.data()) {
-            log(QStringLiteral("No saved DNS/Port configuration found\n"));
-            co_return;
-        }
-        m_current = *loaded.data();
-        if (const std::optional<QString> shown = DnsPortInput::shownAddress(*m_current))
-            m_dns->setText(*shown);
-        if (m_current->uplink)
-            m_port->setText(QString::number(*m_current->uplink));
-        const std::optional<QString> applied = DnsPortInput::appliedAddress(*m_current);
-        if (applied && m_current->uplink)
-            m_applied = AppliedEntry{*applied, *m_current->uplink};
-        log(QStringLiteral("App Port configuration loaded successfully\n"));
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
-    if (!failure || !isStillShown(self))
+    QCoro::Task<std::optional<DnsPortEntry>> loading = m_flow->loadSaved();
+    const std::optional<DnsPortEntry> entry = co_await std::move(loading);
+    if (!entry || !isStillShown(self))
         co_return;
-    Console::writeLine(QStringLiteral("Failed to load configurations: ") + *failure);
-    log(QStringLiteral("Failed to load configurations: %1\n").arg(*failure));
+    if (!entry->address.isEmpty())
+        m_dns->setText(entry->address);
+    if (!entry->port.isEmpty())
+        m_port->setText(entry->port);
 }
 
 // --- "Tiếp tục" ------------------------------------------------------------------------
@@ -179,78 +133,36 @@ QCoro::Task<> DnsPortScreen::proceed()
     if (m_proceed->isBusy())
         co_return;
     const QPointer<DnsPortScreen> self(this);
-    const QString dnsText = m_dns->text().trimmed();
-    const QString portText = m_port->text().trimmed();
     setBusy(true);
-    if (const std::optional<QString> problem = DnsPortInput::problem(dnsText, portText)) {
-        setBusy(false);
-        showValidationError(*problem);
-        co_return;
-    }
-    const int port = static_cast<int>(parseWholeNumber(portText).value_or(0));
-    const BusCliRepo repo(m_context.bindings);
-    SecureStorage *storage = m_context.bindings.secureStorage;
-    const QString basedCmd = this->basedCmd();
-
-    if (m_applied && m_applied->address == dnsText && m_applied->port == port) {
-        // The core service holds these already: nothing to store, write or stop.
-        log(QStringLiteral("DNS/Port configuration unchanged\n"));
-        setBusy(false);
-        m_context.navigate(QStringLiteral("/home"));
-        co_return;
-    }
-    // Until the new entry is written in full, what the core service holds is unknown.
-    m_applied.reset();
-
-    std::optional<QString> failure;
-    try {
-        // Stored first without the address, which is added once the core
-        // service holds it: a write that fails half-way is written again on
-        // the next "Tiếp tục", even after a restart.
-        const DnsPortConfigModel next{DnsPortInput::hostOf(dnsText), port,
-                                      m_current ? m_current->downlink : std::nullopt};
-        m_current = next;
-        co_await storeConfiguration(storage, next);
-        if (!isStillShown(self))
-            co_return;
-        // The core service gets the whole address as typed.
-        co_await repo.applyTamsoCoreDnsAndMaskPort(basedCmd, port, dnsText);
-        if (!isStillShown(self))
-            co_return;
-        DnsPortConfigModel applied = next;
-        applied.dnsUrl = dnsText;
-        m_current = applied;
-        co_await storeConfiguration(storage, applied);
-        if (!isStillShown(self))
-            co_return;
-        const QString coreStatus = co_await repo.checkServiceStatus(Stack::tamsoCore, basedCmd);
-        if (!isStillShown(self))
-            co_return;
-        if (coreStatus == Stack::running) {
-            const QString dialogName = QLatin1String(DnsPortObjectNames::coreStopDialog);
-            const QString title = QStringLiteral("Stop required");
-            const QString question = QStringLiteral("Tamso Core is currently running. It should be stopped before DNS "
-                                                    "changes can take effect. Stop it now?");
-            const bool stop = co_await askToStop(this, dialogName, title, question);
-            if (!isStillShown(self))
-                co_return;
-            if (stop) {
-                co_await repo.stopTamsoCore(basedCmd);
-                if (!isStillShown(self))
-                    co_return;
-            }
-        }
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
-    if (!isStillShown(self))
+    QCoro::Task<std::optional<DnsPortProceedOutcome>> proceeding = m_flow->proceed(m_dns->text(), m_port->text());
+    const std::optional<DnsPortProceedOutcome> outcome = co_await std::move(proceeding);
+    if (!outcome || !isStillShown(self))
         co_return;
     setBusy(false);
-    if (failure) {
-        showValidationError(QStringLiteral("Đã xảy ra lỗi không mong muốn: ") + *failure);
-        co_return;
+    switch (outcome->kind) {
+    case DnsPortProceedOutcome::Kind::Invalid:
+    case DnsPortProceedOutcome::Kind::Failed:
+        showValidationError(outcome->text);
+        break;
+    case DnsPortProceedOutcome::Kind::Unchanged:
+    case DnsPortProceedOutcome::Kind::Applied:
+        m_context.navigate(QStringLiteral("/home"));
+        break;
     }
-    m_context.navigate(QStringLiteral("/home"));
+}
+
+QCoro::Task<bool> DnsPortScreen::askToStopCore()
+{
+    const QString dialogName = QLatin1String(DnsPortObjectNames::coreStopDialog);
+    const QString title = QStringLiteral("Stop required");
+    const QString question = QStringLiteral("Tamso Core is currently running. It should be stopped before DNS "
+                                            "changes can take effect. Stop it now?");
+    return askToStop(this, dialogName, title, question);
+}
+
+bool DnsPortScreen::isStillAsking() const
+{
+    return isStillShown(QPointer<const DnsPortScreen>(this));
 }
 
 // --- Core-service sign-in --------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "home/data/models/DnsPortConfigModel.h"
+#include "home/logic/dns_port/DnsPortFlow.h"
+#include "home/logic/dns_port/DnsPortQuestions.h"
 #include "home/presentation/shell/ScreenContext.h"
 
 #include <qcoro/qcorotask.h>
@@ -18,14 +19,14 @@ class QLineEdit;
 // takes effect, and switches to "/home"; the address and port the core service
 // already holds change nothing. While the screen is shown, a failed
 // core-service sign-in opens the login dialog.
-class DnsPortScreen : public QWidget
+class DnsPortScreen : public QWidget, private DnsPortQuestions
 {
     Q_OBJECT
 public:
     explicit DnsPortScreen(ScreenContext context, QWidget *parent = nullptr);
 
     // The configuration loaded on opening, replaced by each one stored here.
-    const std::optional<DnsPortConfigModel> &currentConfiguration() const { return m_current; }
+    const std::optional<DnsPortConfigModel> &currentConfiguration() const { return m_flow->currentConfiguration(); }
 
 private:
     QCoro::Task<> loadSavedConfiguration();
@@ -38,7 +39,9 @@ private:
     // Busy while "Tiếp tục" runs or the core service is signing in.
     void updateProceedButton();
     void log(const QString &line) const;
-    QString basedCmd() const;
+
+    QCoro::Task<bool> askToStopCore() override;
+    bool isStillAsking() const override;
 
     ScreenContext m_context;
     QLineEdit *m_dns;
@@ -46,13 +49,5 @@ private:
     BusyButton *m_proceed;
     bool m_busy = false;
     bool m_loginDialogOpen = false;
-    std::optional<DnsPortConfigModel> m_current;
-    // The address and data port the core service is known to hold, from the
-    // stored configuration; "Tiếp tục" with exactly these changes nothing.
-    struct AppliedEntry
-    {
-        QString address;
-        int port = 0;
-    };
-    std::optional<AppliedEntry> m_applied;
+    DnsPortFlow *m_flow = nullptr;
 };
