@@ -111,6 +111,27 @@ QString exportedText(const QString &path, const KepwareExportResult &project)
         .arg(setTime);
 }
 
+// A step run on the worker: its value, or the text of what it threw.
+template <typename T> struct WorkerStep
+{
+    std::optional<T> value;
+    QString failure;
+};
+
+template <typename Work> QCoro::Task<WorkerStep<std::invoke_result_t<Work>>> stepOnWorker(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    WorkerStep<Result> step;
+    try {
+        QCoro::Task<Result> running = runInBackground(std::move(work));
+        Result value = co_await std::move(running);
+        step.value.emplace(std::move(value));
+    } catch (const std::exception &error) {
+        step.failure = exceptionText(error);
+    }
+    co_return step;
+}
+
 } // namespace
 
 KepwareFileFlows::KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, QObject *parent)
@@ -167,20 +188,14 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportProject(Q
         co_return KepwareFileOutcome::warning(QStringLiteral("No devices to export"));
     }
 
-    GeneratedProject project;
-    try {
-        QCoro::Task<GeneratedProject> generating =
-            runInBackground([devices = *devices] { return generateProjectFile(devices); });
-        project = co_await std::move(generating);
-    } catch (const std::exception &error) {
-        if (!self || !self->isStillWanted())
-            co_return std::nullopt;
-        showIdle();
-        co_return KepwareFileOutcome::failure(exceptionText(error));
-    }
+    QCoro::Task<WorkerStep<GeneratedProject>> generating =
+        stepOnWorker([devices = *devices] { return generateProjectFile(devices); });
+    WorkerStep<GeneratedProject> project = co_await std::move(generating);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
     showIdle();
+    if (!project.value)
+        co_return KepwareFileOutcome::failure(project.failure);
 
     const QString title = QStringLiteral("Save Kepware configuration");
     const QString suggestedName = QStringLiteral("kepware_devices_config.json");
@@ -195,21 +210,19 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportProject(Q
     // The operator asked for the file: it is written even if the screen went.
     if (self && self->isStillWanted())
         self->showWork(QStringLiteral("Saving Kepware configuration..."));
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> writing = runInBackground([path, bytes = std::move(project.bytes)] { writeWholeFile(path, bytes); });
-        co_await std::move(writing);
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
+    QCoro::Task<WorkerStep<bool>> writing = stepOnWorker([path, bytes = std::move(project.value->bytes)] {
+        writeWholeFile(path, bytes);
+        return true;
+    });
+    const WorkerStep<bool> written = co_await std::move(writing);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
     self->showIdle();
-    if (failure)
-        co_return KepwareFileOutcome::failure(*failure);
+    if (!written.value)
+        co_return KepwareFileOutcome::failure(written.failure);
     // A device the project leaves out turns the notice orange and is named.
-    const QString saved = exportedText(path, project.summary);
-    const QString leftOut = project.summary.leftOutText();
+    const QString saved = exportedText(path, project.value->summary);
+    const QString leftOut = project.value->summary.leftOutText();
     if (leftOut.isEmpty())
         co_return KepwareFileOutcome::success(saved);
     co_return KepwareFileOutcome::warning(saved + u' ' + leftOut);
@@ -228,18 +241,14 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList
         co_return KepwareFileOutcome::failure(QStringLiteral("Cannot read selected file"));
 
     showWork(QStringLiteral("Syncing ports..."));
-    nlohmann::ordered_json project;
-    try {
-        QCoro::Task<nlohmann::ordered_json> reading = runInBackground([path] { return readProjectFile(path); });
-        project = co_await std::move(reading);
-    } catch (const std::exception &error) {
-        if (!self || !self->isStillWanted())
-            co_return std::nullopt;
-        showIdle();
-        co_return KepwareFileOutcome::failure(exceptionText(error));
-    }
+    QCoro::Task<WorkerStep<nlohmann::ordered_json>> reading = stepOnWorker([path] { return readProjectFile(path); });
+    WorkerStep<nlohmann::ordered_json> project = co_await std::move(reading);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
+    if (!project.value) {
+        showIdle();
+        co_return KepwareFileOutcome::failure(project.failure);
+    }
 
     QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(std::move(shownDevices));
     const std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
@@ -247,27 +256,21 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList
         co_return std::nullopt;
 
     const QString outputPath = kepwareSyncedOutputPath(path);
-    KepwarePortSyncResult synced;
-    try {
-        QCoro::Task<KepwarePortSyncResult> syncing =
-            runInBackground([project = std::move(project), devices = *devices, outputPath]() mutable {
-                return syncProjectFile(std::move(project), devices, outputPath);
-            });
-        synced = co_await std::move(syncing);
-    } catch (const std::exception &error) {
-        if (!self || !self->isStillWanted())
-            co_return std::nullopt;
-        showIdle();
-        co_return KepwareFileOutcome::failure(exceptionText(error));
-    }
+    QCoro::Task<WorkerStep<KepwarePortSyncResult>> syncing =
+        stepOnWorker([project = std::move(*project.value), devices = *devices, outputPath]() mutable {
+            return syncProjectFile(std::move(project), devices, outputPath);
+        });
+    const WorkerStep<KepwarePortSyncResult> synced = co_await std::move(syncing);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
     showIdle();
+    if (!synced.value)
+        co_return KepwareFileOutcome::failure(synced.failure);
     co_return KepwareFileOutcome::success(QStringLiteral("Saved %1. Updated %2, unchanged %3, unmatched %4.")
                                               .arg(shownPath(outputPath))
-                                              .arg(synced.updated)
-                                              .arg(synced.unchanged)
-                                              .arg(synced.unmatched));
+                                              .arg(synced.value->updated)
+                                              .arg(synced.value->unchanged)
+                                              .arg(synced.value->unmatched));
 }
 
 QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::downloadTemplate()
@@ -284,17 +287,15 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::downloadTemplat
         co_return std::nullopt;
     // The operator asked for the file: it is written even if the screen went.
     const QString path = deviceSheetTemplateSavePath(*chosen);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> writing = runInBackground([path, bytes] { writeWholeFile(path, bytes); });
-        co_await std::move(writing);
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
+    QCoro::Task<WorkerStep<bool>> writing = stepOnWorker([path, bytes] {
+        writeWholeFile(path, bytes);
+        return true;
+    });
+    const WorkerStep<bool> written = co_await std::move(writing);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
-    if (failure)
-        co_return KepwareFileOutcome::failure(*failure);
+    if (!written.value)
+        co_return KepwareFileOutcome::failure(written.failure);
     co_return KepwareFileOutcome::success(QStringLiteral("Template saved: ") + shownPath(path));
 }
 
@@ -309,20 +310,16 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSpreadshe
     const QString path = *chosen;
 
     showWork(QStringLiteral("Reading %1...").arg(QFileInfo(path).fileName()));
-    DeviceSheet sheet;
-    try {
-        // An unreadable file gives no bytes, which the sheet reader names.
-        QCoro::Task<DeviceSheet> reading =
-            runInBackground([path] { return readDeviceSheet(readWholeFile(path).value_or(QByteArray())); });
-        sheet = co_await std::move(reading);
-    } catch (const std::exception &error) {
-        if (!self || !self->isStillWanted())
-            co_return std::nullopt;
-        showIdle();
-        co_return KepwareFileOutcome::failure(exceptionText(error));
-    }
+    // An unreadable file gives no bytes, which the sheet reader names.
+    QCoro::Task<WorkerStep<DeviceSheet>> reading =
+        stepOnWorker([path] { return readDeviceSheet(readWholeFile(path).value_or(QByteArray())); });
+    WorkerStep<DeviceSheet> sheet = co_await std::move(reading);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
+    if (!sheet.value) {
+        showIdle();
+        co_return KepwareFileOutcome::failure(sheet.failure);
+    }
 
     showWork(QStringLiteral("Importing devices..."));
     QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(std::move(shownDevices));
@@ -337,7 +334,7 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSpreadshe
             emit self->rowProgress(rowsDone, rowsTotal);
     };
     QCoro::Task<DeviceImportCounts> importing =
-        importDeviceSheetRows(std::move(sink), std::move(sheet), *devices, progress);
+        importDeviceSheetRows(std::move(sink), std::move(*sheet.value), *devices, progress);
     const DeviceImportCounts counts = co_await std::move(importing);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
