@@ -3,9 +3,14 @@
 // and an import of a 100,000-row device sheet whose rows are already known
 // (so no row waits for the core service: the worst case for the window). The
 // work card shows their progress as on the screen. A 10 ms timer on the
-// window's thread measures how late it comes.
+// window's thread measures how late it comes. Given the folder of the tool
+// (the simulator), it also measures the dashboard's status poll: rounds of
+// the three status queries the dashboard asks every period.
 //
-//   ui_stall_bench OUTPUT.json
+//   ui_stall_bench OUTPUT.json [TOOL_FOLDER]
+#include "bindings/AppBindings.h"
+#include "home/data/bus_cli/BusCliRepo.h"
+#include "home/data/bus_cli/StackConstants.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
 #include "home/data/kepware/KepwareTemplateAsset.h"
@@ -33,6 +38,7 @@ namespace {
 
 constexpr int projectDevices = 10000;
 constexpr int sheetRows = 100000;
+constexpr int pollRounds = 10;
 
 // Answers every file question with one path.
 class FixedAnswer final : public FileQuestions
@@ -64,7 +70,25 @@ QCoro::Task<QJsonObject> measured(StallMeter &meter, QCoro::Task<std::optional<K
     co_return figures;
 }
 
-QCoro::Task<int> run(QString outputPath)
+// Rounds of the dashboard's status queries, one after the other as the
+// dashboard asks them.
+QCoro::Task<std::optional<KepwareFileOutcome>> pollStatuses(QString toolFolder)
+{
+    const AppBindings noBindings;
+    const BusCliRepo repo(noBindings);
+    const QStringList services{Stack::postgres, Stack::mosquitto, Stack::tamsoCore};
+    int answered = 0;
+    for (int round = 0; round < pollRounds; ++round) {
+        for (const QString &service : services) {
+            const QString status = co_await repo.checkServiceStatus(service, toolFolder);
+            if (!status.isEmpty())
+                ++answered;
+        }
+    }
+    co_return KepwareFileOutcome::success(QStringLiteral("%1 statuses read").arg(answered));
+}
+
+QCoro::Task<int> run(QString outputPath, QString toolFolder)
 {
     QTemporaryDir folder;
     const QList<KepwareDevice> devices = plantDevices(projectDevices);
@@ -117,6 +141,11 @@ QCoro::Task<int> run(QString outputPath)
     QCoro::Task<QJsonObject> importing = measured(meter, flows.importSpreadsheet(sheetDevices));
     const QJsonObject imported = co_await std::move(importing);
     figures.insert(QStringLiteral("import"), imported);
+    if (!toolFolder.isEmpty()) {
+        QCoro::Task<QJsonObject> polling = measured(meter, pollStatuses(toolFolder));
+        const QJsonObject polled = co_await std::move(polling);
+        figures.insert(QStringLiteral("poll"), polled);
+    }
 
     QFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly)) {
@@ -133,12 +162,12 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: ui_stall_bench OUTPUT.json\n");
+    if (arguments.size() != 2 && arguments.size() != 3) {
+        std::fprintf(stderr, "usage: ui_stall_bench OUTPUT.json [TOOL_FOLDER]\n");
         return 2;
     }
     int exitCode = 1;
-    QCoro::Task<int> running = run(arguments.at(1));
+    QCoro::Task<int> running = run(arguments.at(1), arguments.value(2));
     QCoro::connect(std::move(running), &application, [&](int code) {
         exitCode = code;
         application.quit();

@@ -406,16 +406,18 @@ def measure_fleet(settings, build):
     return results
 
 
-def measure_stall(build):
-    folder = tempfile.mkdtemp(prefix="tamso-bench-stall-")
+def measure_stall(build, release_url):
+    profile = Profile(build, release_url)
     try:
-        output = os.path.join(folder, "stall.json")
-        subprocess.run([os.path.join(build, "bin", "ui_stall_bench"), output], check=True,
-                       stdout=subprocess.DEVNULL)
+        with open(profile.env["TAMSO_SIM_STATE"], "w") as file:
+            json.dump({"services": {"postgres": "running", "mosquitto": "running", "tamso-core": "running"}}, file)
+        output = os.path.join(profile.home, "stall.json")
+        subprocess.run([os.path.join(build, "bin", "ui_stall_bench"), output, os.path.join(build, "testbed")],
+                       env=profile.env, check=True, stdout=subprocess.DEVNULL)
         with open(output) as file:
             return json.load(file)
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        profile.remove()
 
 
 # ---------------------------------------------------------------- the table
@@ -545,7 +547,10 @@ def fill_table(table, figures):
 
     if "stall" in figures:
         table.section("8. The window while the Kepware files work: how late a 10 ms timer comes")
-        for key, title in (("sync", "port sync, 10,000 devices"), ("import", "import, 100,000 known rows")):
+        for key, title in (("sync", "port sync, 10,000 devices"), ("import", "import, 100,000 known rows"),
+                           ("poll", "dashboard poll, 10 rounds of 3 queries")):
+            if key not in figures["stall"]:
+                continue
             stall = figures["stall"][key]
             table.row("%s: longest stall / p99" % title, "%.0f / %.0f ms" % (stall["max_ms"], stall["p99_ms"]),
                       "%.2f s in all" % stall["seconds"], None, "max <= 50 ms", stall["max_ms"] <= 50)
@@ -571,7 +576,7 @@ def main():
         ("sheet", lambda: measure_spreadsheet(settings, root, build)),
         ("store", lambda: measure_store(settings, build)),
         ("fleet", lambda: measure_fleet(settings, build)),
-        ("stall", lambda: measure_stall(build)),
+        ("stall", lambda: measure_stall(build, url)),
     ]
     if arguments.only:
         wanted = arguments.only.split(",")
