@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,50 @@ constexpr int kSubscriptionQos = 0;
 std::mutex runningMutex;
 std::condition_variable runningChanged;
 int runningSessions = 0;
+
+// The worker threads not joined yet. A worker is joined once it has ended,
+// not only returned from its work: the TLS library frees what it keeps per
+// thread as the thread exits, and a program that ends before then would lose
+// it. Guarded by runningMutex.
+struct SessionThread
+{
+    std::thread thread;
+    bool ended = false;
+};
+
+class SessionThreads
+{
+public:
+    // At exit, a worker still running (its goodbye not yet out) is left to end.
+    ~SessionThreads()
+    {
+        for (SessionThread &worker : workers) {
+            if (worker.thread.joinable())
+                worker.thread.detach();
+        }
+    }
+
+    // The workers that have ended, taken out to be joined without the lock.
+    std::vector<SessionThread> takeEnded()
+    {
+        std::vector<SessionThread> ended;
+        const auto endedFirst = std::stable_partition(workers.begin(), workers.end(),
+                                                      [](const SessionThread &worker) { return worker.ended; });
+        std::move(workers.begin(), endedFirst, std::back_inserter(ended));
+        workers.erase(workers.begin(), endedFirst);
+        return ended;
+    }
+
+    std::vector<SessionThread> workers;
+};
+
+SessionThreads sessionThreads;
+
+void joinAll(std::vector<SessionThread> &ended)
+{
+    for (SessionThread &worker : ended)
+        worker.thread.join();
+}
 
 QByteArray utf8(const QString &text)
 {
@@ -67,22 +112,42 @@ MqttSession::~MqttSession() = default;
 
 void MqttSession::start(const std::shared_ptr<MqttSession> &session)
 {
+    std::vector<SessionThread> ended;
     {
         std::lock_guard lock(runningMutex);
         ++runningSessions;
+        ended = sessionThreads.takeEnded();
     }
-    std::thread([session] {
+    joinAll(ended);
+    std::lock_guard lock(runningMutex);
+    sessionThreads.workers.push_back(SessionThread{});
+    // The worker marks itself ended under the same lock, so it finds its
+    // entry filled in.
+    SessionThread *const worker = &sessionThreads.workers.back();
+    worker->thread = std::thread([session] {
         session->work();
-        std::lock_guard lock(runningMutex);
+        std::lock_guard workerLock(runningMutex);
         --runningSessions;
+        const std::thread::id self = std::this_thread::get_id();
+        for (SessionThread &entry : sessionThreads.workers) {
+            if (entry.thread.get_id() == self)
+                entry.ended = true;
+        }
         runningChanged.notify_all();
-    }).detach();
+    });
 }
 
 bool MqttSession::waitForAllSessions(std::chrono::milliseconds limit)
 {
-    std::unique_lock lock(runningMutex);
-    return runningChanged.wait_for(lock, limit, [] { return runningSessions == 0; });
+    std::vector<SessionThread> ended;
+    bool allEnded = false;
+    {
+        std::unique_lock lock(runningMutex);
+        allEnded = runningChanged.wait_for(lock, limit, [] { return runningSessions == 0; });
+        ended = sessionThreads.takeEnded();
+    }
+    joinAll(ended);
+    return allEnded;
 }
 
 bool MqttSession::publish(const MqttMessage &message)
