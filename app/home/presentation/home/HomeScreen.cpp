@@ -3,7 +3,7 @@
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
-#include "home/logic/fleet/DashboardFleetReport.h"
+#include "home/logic/bus_cli/DashboardStatusPoll.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/dialogs/StopQuestion.h"
@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,7 +31,7 @@ struct ShownService
     QString label;
 };
 
-// The rows, in the order shown and queried.
+// The rows, in the order the poll queries them.
 const QList<ShownService> &serviceRows()
 {
     static const QList<ShownService> rows{{Stack::postgres, QStringLiteral("Database")},
@@ -52,8 +51,10 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
 {
     setObjectName(QLatin1String(HomeObjectNames::screen));
     setAttribute(Qt::WA_StyledBackground);
-    for (const ShownService &row : serviceRows())
-        m_statuses.insert(row.service, Stack::unknownStatus);
+    const QPointer<HomeScreen> screen(this);
+    m_poll = new DashboardStatusPoll(m_context.bindings, statusPollPeriod, [screen] { return isStillShown(screen); },
+                                     this);
+    m_poll->timer()->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 32);
@@ -116,96 +117,12 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     connect(m_startButton, &QPushButton::clicked, this, [this] { startServices(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { confirmAndStopServices(); });
 
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
-    m_statusTimer->setInterval(statusPollPeriod);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] {
-        // A slow tool must not pile refreshes up in the command queue (where
-        // they would also hold back a start or stop): a poll that finds the
-        // last refresh still running waits for the next period.
-        if (m_refreshesRunning == 0)
-            refreshStatuses();
-    });
-
     render();
     if (m_context.busCliCubit)
         connect(m_context.busCliCubit, &StateHolderBase::stateChanged, this, &HomeScreen::onBusCliStateChanged);
 
-    const QPointer<HomeScreen> self(this);
-    m_pauseListener = addCliStatusPollingPauseListener([self] {
-        if (self)
-            self->onCliStatusPollingPauseChanged();
-    });
-    refreshStatuses();
-    startStatusTimer();
-}
-
-HomeScreen::~HomeScreen()
-{
-    removeCliStatusPollingPauseListener(m_pauseListener);
-}
-
-QCoro::Task<> HomeScreen::refreshStatuses()
-{
-    const QPointer<HomeScreen> self(this);
-    if (cliStatusPollingPauseCount() > 0)
-        co_return;
-    ++m_refreshesRunning;
-    const auto ended = qScopeGuard([self] {
-        if (self)
-            --self->m_refreshesRunning;
-    });
-    const AppInfor *appInfor = m_context.bindings.appInfor;
-    const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
-    if (basedCmd.isEmpty()) {
-        m_loading = false;
-        setAllStatuses(Stack::uninitialized);
-        render();
-        reportDashboardStatuses(m_context.bindings, m_statuses);
-        co_return;
-    }
-
-    const BusCliRepo repo = m_repo;
-    QMap<QString, QString> answers;
-    bool failed = false;
-    try {
-        // One after the other, like every command of the tool.
-        for (const ShownService &row : serviceRows()) {
-            const QString status = co_await repo.checkServiceStatus(row.service, basedCmd);
-            // A screen that is gone asks nothing more.
-            if (!isStillShown(self))
-                co_return;
-            answers.insert(row.service, status);
-        }
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (!isStillShown(self))
-        co_return;
-    m_loading = false;
-    if (failed)
-        setAllStatuses(Stack::unknownStatus);
-    else
-        m_statuses = answers;
-    render();
-    reportDashboardStatuses(m_context.bindings, m_statuses);
-}
-
-void HomeScreen::startStatusTimer()
-{
-    m_statusTimer->start();
-}
-
-void HomeScreen::onCliStatusPollingPauseChanged()
-{
-    if (!isStillShown(QPointer<HomeScreen>(this)))
-        return;
-    if (cliStatusPollingPauseCount() < 1) {
-        startStatusTimer();
-        refreshStatuses();
-    } else {
-        m_statusTimer->stop();
-    }
+    connect(m_poll, &StateHolderBase::stateChanged, this, [this] { render(); });
+    m_poll->start();
 }
 
 QCoro::Task<> HomeScreen::startServices()
@@ -223,7 +140,7 @@ QCoro::Task<> HomeScreen::startServices()
     pass.reset();
     if (!isStillShown(self))
         co_return;
-    co_await refreshStatuses();
+    co_await m_poll->refresh();
     if (!isStillShown(self))
         co_return;
     TamsoCoreCubit *core = m_context.tamsoCoreCubit;
@@ -261,7 +178,7 @@ QCoro::Task<bool> HomeScreen::stopServices()
     pass.reset();
     if (!isStillShown(self))
         co_return false;
-    co_await refreshStatuses();
+    co_await m_poll->refresh();
     if (!isStillShown(self))
         co_return false;
     endRun(run);
@@ -317,8 +234,7 @@ void HomeScreen::onBusCliStateChanged()
     const BusCliState &state = m_context.busCliCubit->state();
     if (const auto *installing = std::get_if<InstallingBusCli>(&state)) {
         if (installing->message.compare(kInitializingStatus, Qt::CaseInsensitive) == 0) {
-            m_statuses.insert(Stack::postgres, kInitializingStatus);
-            render();
+            m_poll->showDatabaseInitializing();
         }
     } else if (const auto *error = std::get_if<BusCliError>(&state)) {
         m_busy = false;
@@ -342,38 +258,34 @@ void HomeScreen::endRun(int run)
     render();
 }
 
-void HomeScreen::setAllStatuses(const QString &status)
-{
-    for (auto it = m_statuses.begin(); it != m_statuses.end(); ++it)
-        it.value() = status;
-}
-
 bool HomeScreen::allRunning() const
 {
-    return std::all_of(m_statuses.cbegin(), m_statuses.cend(),
+    return std::all_of(m_poll->statuses().cbegin(), m_poll->statuses().cend(),
                        [](const QString &status) { return status == Stack::running; });
 }
 
 bool HomeScreen::portServicesRunning() const
 {
-    return m_statuses.value(Stack::postgres) == Stack::running && m_statuses.value(Stack::mosquitto) == Stack::running;
+    return m_poll->statuses().value(Stack::postgres) == Stack::running &&
+           m_poll->statuses().value(Stack::mosquitto) == Stack::running;
 }
 
 bool HomeScreen::anyRunning() const
 {
-    return std::any_of(m_statuses.cbegin(), m_statuses.cend(),
+    return std::any_of(m_poll->statuses().cbegin(), m_poll->statuses().cend(),
                        [](const QString &status) { return status == Stack::running; });
 }
 
 void HomeScreen::render()
 {
-    m_loadingSpinner->setVisible(m_loading);
-    m_rowsPanel->setVisible(!m_loading);
+    const bool loading = m_poll->isLoading();
+    m_loadingSpinner->setVisible(loading);
+    m_rowsPanel->setVisible(!loading);
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-        it.value()->setStatus(m_statuses.value(it.key()));
+        it.value()->setStatus(m_poll->statuses().value(it.key()));
     m_startButton->setText(m_busy ? QStringLiteral("Starting...") : QStringLiteral("Start services"));
-    m_startButton->setEnabled(!m_loading && !m_busy && !allRunning());
+    m_startButton->setEnabled(!loading && !m_busy && !allRunning());
     // One busy flag serves both buttons.
     m_stopButton->setText(m_busy ? QStringLiteral("Stopping...") : QStringLiteral("Stop DB/Data/Core"));
-    m_stopButton->setEnabled(!m_loading && !m_busy && anyRunning());
+    m_stopButton->setEnabled(!loading && !m_busy && anyRunning());
 }

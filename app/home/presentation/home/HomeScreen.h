@@ -1,7 +1,6 @@
 #pragma once
 
 #include "home/data/bus_cli/BusCliRepo.h"
-#include "home/data/bus_cli/CliStatusPollingPause.h"
 #include "home/presentation/shell/ScreenContext.h"
 
 #include <qcoro/qcorotask.h>
@@ -11,8 +10,8 @@
 
 #include <chrono>
 
+class DashboardStatusPoll;
 class QPushButton;
-class QTimer;
 class ServiceStatusRow;
 class Spinner;
 
@@ -28,12 +27,8 @@ public:
 
     explicit HomeScreen(ScreenContext context, std::chrono::milliseconds statusPollPeriod = kStatusPollPeriod,
                         QWidget *parent = nullptr);
-    ~HomeScreen() override;
 
 private:
-    QCoro::Task<> refreshStatuses();
-    void startStatusTimer();
-    void onCliStatusPollingPauseChanged();
     QCoro::Task<> startServices();
     QCoro::Task<> confirmAndStopServices();
     // Stops the three services; false when another flow holds them or the
@@ -48,7 +43,6 @@ private:
     // latest one, so an earlier run that ends late cannot re-enable the buttons.
     int beginRun();
     void endRun(int run);
-    void setAllStatuses(const QString &status);
     bool allRunning() const;
     bool anyRunning() const;
     bool portServicesRunning() const;
@@ -56,14 +50,10 @@ private:
 
     ScreenContext m_context;
     BusCliRepo m_repo;
-    QMap<QString, QString> m_statuses;
-    bool m_loading = true;
+    DashboardStatusPoll *m_poll = nullptr;
     bool m_busy = false;
     bool m_errorDialogOpen = false;
     int m_lastRun = 0;
-    int m_refreshesRunning = 0;
-    QTimer *m_statusTimer = nullptr;
-    CliStatusPollingPauseListenerId m_pauseListener = 0;
 
     QMap<QString, ServiceStatusRow *> m_rows;
     QWidget *m_rowsPanel = nullptr;

@@ -1,0 +1,117 @@
+#include "home/logic/bus_cli/DashboardStatusPoll.h"
+
+#include "home/data/bus_cli/StackConstants.h"
+#include "home/data/models/AppInfor.h"
+#include "home/logic/bus_cli/BusCliState.h"
+#include "home/logic/fleet/DashboardFleetReport.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+
+const QStringList DashboardStatusPoll::services{Stack::postgres, Stack::mosquitto, Stack::tamsoCore};
+
+DashboardStatusPoll::DashboardStatusPoll(AppBindings bindings, std::chrono::milliseconds period,
+                                         std::function<bool()> stillWanted, QObject *parent)
+    : StateHolder(QStringLiteral("DashboardStatusPoll"), DashboardStatusesLoading{}, parent)
+    , m_bindings(std::move(bindings))
+    , m_repo(m_bindings)
+    , m_stillWanted(std::move(stillWanted))
+    , m_timer(new QTimer(this))
+{
+    for (const QString &service : services)
+        m_statuses.insert(service, Stack::unknownStatus);
+    m_timer->setInterval(period);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_refreshesRunning == 0)
+            refresh();
+    });
+}
+
+DashboardStatusPoll::~DashboardStatusPoll()
+{
+    if (m_pauseListener != 0)
+        removeCliStatusPollingPauseListener(m_pauseListener);
+}
+
+void DashboardStatusPoll::start()
+{
+    const QPointer<DashboardStatusPoll> self(this);
+    m_pauseListener = addCliStatusPollingPauseListener([self] {
+        if (self)
+            self->onPauseChanged();
+    });
+    refresh();
+    m_timer->start();
+}
+
+void DashboardStatusPoll::onPauseChanged()
+{
+    if (!m_stillWanted())
+        return;
+    if (cliStatusPollingPauseCount() < 1) {
+        m_timer->start();
+        refresh();
+    } else {
+        m_timer->stop();
+    }
+}
+
+void DashboardStatusPoll::showDatabaseInitializing()
+{
+    m_statuses.insert(Stack::postgres, InstallingBusCli::initializingMessage);
+    if (!isLoading())
+        publish(DashboardStatusesRead{m_statuses});
+}
+
+void DashboardStatusPoll::show(QMap<QString, QString> statuses)
+{
+    m_statuses = std::move(statuses);
+    publish(DashboardStatusesRead{m_statuses});
+    reportDashboardStatuses(m_bindings, m_statuses);
+}
+
+QCoro::Task<> DashboardStatusPoll::refresh()
+{
+    const QPointer<DashboardStatusPoll> self(this);
+    if (cliStatusPollingPauseCount() > 0)
+        co_return;
+    ++m_refreshesRunning;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_refreshesRunning;
+    });
+    const AppInfor *appInfor = m_bindings.appInfor;
+    const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+    QMap<QString, QString> answers;
+    if (basedCmd.isEmpty()) {
+        for (const QString &service : services)
+            answers.insert(service, Stack::uninitialized);
+        show(answers);
+        co_return;
+    }
+
+    const BusCliRepo repo = m_repo;
+    const QStringList queried = services;
+    bool failed = false;
+    try {
+        // One after the other, like every command of the tool.
+        for (const QString &service : queried) {
+            const QString status = co_await repo.checkServiceStatus(service, basedCmd);
+            // A dashboard that is gone asks nothing more.
+            if (!self || !self->m_stillWanted())
+                co_return;
+            answers.insert(service, status);
+        }
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!self || !self->m_stillWanted())
+        co_return;
+    if (failed) {
+        answers.clear();
+        for (const QString &service : queried)
+            answers.insert(service, Stack::unknownStatus);
+    }
+    show(answers);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "bindings/AppBindings.h"
+#include "common/StateHolder.h"
+#include "home/data/bus_cli/BusCliRepo.h"
+#include "home/data/bus_cli/CliStatusPollingPause.h"
+#include "home/logic/bus_cli/DashboardStatusState.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QMap>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+class QTimer;
+
+// The dashboard's status poll: the status of the three stack services, read
+// through the tool one after the other, once on start() and then once per
+// period while the program-wide status polling is not paused. A poll that
+// finds the last one still running waits for the next period, so a slow tool
+// cannot pile queries up in the command queue. Each reading is handed to the
+// fleet reporter. A reading that fails shows every service as unknown.
+//
+// `stillWanted` says whether the dashboard is still shown: once it is not, a
+// reading stops at its next query.
+class DashboardStatusPoll : public StateHolder<DashboardStatusState>
+{
+    Q_OBJECT
+public:
+    // The services, in the order they are queried and shown.
+    static const QStringList services;
+
+    DashboardStatusPoll(AppBindings bindings, std::chrono::milliseconds period, std::function<bool()> stillWanted,
+                        QObject *parent = nullptr);
+    ~DashboardStatusPoll() override;
+
+    void start();
+    // Reads the statuses now (nothing while polling is paused).
+    QCoro::Task<> refresh();
+    // The database's row says it is being initialised until the next reading.
+    void showDatabaseInitializing();
+
+    // The last statuses read, or "unknown" for each before the first reading.
+    const QMap<QString, QString> &statuses() const { return m_statuses; }
+    bool isLoading() const { return is<DashboardStatusesLoading>(); }
+    QTimer *timer() const { return m_timer; }
+
+private:
+    void onPauseChanged();
+    void show(QMap<QString, QString> statuses);
+
+    AppBindings m_bindings;
+    BusCliRepo m_repo;
+    std::function<bool()> m_stillWanted;
+    QMap<QString, QString> m_statuses;
+    int m_refreshesRunning = 0;
+    QTimer *m_timer;
+    CliStatusPollingPauseListenerId m_pauseListener = 0;
+};

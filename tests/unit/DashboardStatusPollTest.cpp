@@ -1,0 +1,106 @@
+#include "home/logic/bus_cli/DashboardStatusPoll.h"
+
+#include "home/data/bus_cli/StackConstants.h"
+#include "home/logic/bus_cli/BusCliState.h"
+#include "support/StackTestFixture.h"
+#include "support/TaskTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using test_support::runTask;
+using test_support::toolCall;
+
+constexpr std::chrono::milliseconds kLongPeriod(600000);
+
+class DashboardStatusPollTest : public test_support::StackTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        StackTestFixture::SetUp();
+        QObject::connect(&poll, &StateHolderBase::stateChanged, [this] {
+            states.append(std::visit([](const auto &state) { return state.toString(); }, poll.state()));
+        });
+    }
+
+    void setStatuses(const QString &postgres, const QString &mosquitto, const QString &core)
+    {
+        stack.setServiceStatus(Stack::postgres, postgres);
+        stack.setServiceStatus(Stack::mosquitto, mosquitto);
+        stack.setServiceStatus(Stack::tamsoCore, core);
+    }
+
+    static QString read(const QString &postgres, const QString &mosquitto, const QString &core)
+    {
+        return DashboardStatusesRead{{{Stack::postgres, postgres}, {Stack::mosquitto, mosquitto}, {Stack::tamsoCore, core}}}
+            .toString();
+    }
+
+    bool stillWanted = true;
+    DashboardStatusPoll poll{bindings(), kLongPeriod, [this] { return stillWanted; }};
+    QStringList states;
+};
+
+TEST_F(DashboardStatusPollTest, EachReadingAsksTheServicesInOrderAndPublishesOnlyAChange)
+{
+    setStatuses(Stack::running, Stack::stopped, Stack::running);
+    EXPECT_TRUE(poll.isLoading());
+
+    runTask(poll.refresh());
+    runTask(poll.refresh());
+    stack.setServiceStatus(Stack::mosquitto, Stack::running);
+    runTask(poll.refresh());
+
+    EXPECT_EQ(states, (QStringList{read(Stack::running, Stack::stopped, Stack::running),
+                                   read(Stack::running, Stack::running, Stack::running)}));
+    const QStringList calls = stack.callTexts();
+    ASSERT_GE(calls.size(), 3);
+    EXPECT_EQ(calls.mid(0, 3), (QStringList{toolCall(QStringLiteral("--status postgres")),
+                                           toolCall(QStringLiteral("--status mosquitto")),
+                                           toolCall(QStringLiteral("--status tamso-core"))}));
+}
+
+TEST_F(DashboardStatusPollTest, AQueryThatFailsShowsItsServiceUnknownAndNoToolShowsEveryServiceUninitialized)
+{
+    setStatuses(Stack::running, Stack::running, Stack::running);
+    stack.addFault(test_support::failingCommand({QStringLiteral("--status"), Stack::mosquitto}));
+    runTask(poll.refresh());
+    EXPECT_EQ(states.value(0), read(Stack::running, Stack::unknownStatus, Stack::running));
+
+    appInfor.cliInfor.reset();
+    runTask(poll.refresh());
+    EXPECT_EQ(states.value(1), read(Stack::uninitialized, Stack::uninitialized, Stack::uninitialized));
+}
+
+TEST_F(DashboardStatusPollTest, PausedOrNoLongerWantedItAsksNothingMore)
+{
+    setStatuses(Stack::running, Stack::running, Stack::running);
+    pauseCliStatusPolling();
+    runTask(poll.refresh());
+    resumeCliStatusPolling();
+    EXPECT_TRUE(stack.callTexts().isEmpty());
+    EXPECT_TRUE(poll.isLoading());
+
+    stillWanted = false;
+    runTask(poll.refresh());
+    EXPECT_LE(stack.callTexts().size(), 1) << "a reading stops at its next query";
+    EXPECT_TRUE(states.isEmpty());
+}
+
+TEST_F(DashboardStatusPollTest, TheDatabaseShowsItIsInitialisedUntilTheNextReading)
+{
+    setStatuses(Stack::stopped, Stack::stopped, Stack::stopped);
+    runTask(poll.refresh());
+    poll.showDatabaseInitializing();
+    EXPECT_EQ(poll.statuses().value(Stack::postgres), InstallingBusCli::initializingMessage);
+    runTask(poll.refresh());
+    EXPECT_EQ(states, (QStringList{read(Stack::stopped, Stack::stopped, Stack::stopped),
+                                   read(InstallingBusCli::initializingMessage, Stack::stopped, Stack::stopped),
+                                   read(Stack::stopped, Stack::stopped, Stack::stopped)}));
+}
+
+} // namespace
