@@ -1,7 +1,6 @@
 #include "home/presentation/home/HomeScreen.h"
 
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/bus_cli/DashboardStatusPoll.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
@@ -47,7 +46,6 @@ const QString kInitializingStatus = InstallingBusCli::initializingMessage;
 HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPollPeriod, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
-    , m_repo(m_context.bindings)
 {
     setObjectName(QLatin1String(HomeObjectNames::screen));
     setAttribute(Qt::WA_StyledBackground);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "home/data/bus_cli/BusCliRepo.h"
 #include "home/presentation/shell/ScreenContext.h"
 
 #include <qcoro/qcorotask.h>
@@ -49,7 +48,6 @@ private:
     void render();
 
     ScreenContext m_context;
-    BusCliRepo m_repo;
     DashboardStatusPoll *m_poll = nullptr;
     bool m_busy = false;
     bool m_errorDialogOpen = false;
