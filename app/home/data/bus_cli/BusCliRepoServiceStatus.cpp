@@ -10,6 +10,7 @@
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/models/AppPortConfigModel.h"
+#include "home/data/models/ToolFolderOf.h"
 
 #include <QStringList>
 
@@ -129,8 +130,7 @@ QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port) const
     self.log(QStringLiteral("Checking if local port %1 is free...\n").arg(port));
     QString failure;
     try {
-        const AppInfor *appInfor = self.m_bindings.appInfor;
-        const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+        const QString basedCmd = toolFolderOf(self.m_bindings.appInfor);
         if (basedCmd.isEmpty()) {
             self.log(QStringLiteral("CLI base command not found\n"));
             throw TextFailure(QStringLiteral("CLI base command not found"));

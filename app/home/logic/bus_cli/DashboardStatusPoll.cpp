@@ -4,6 +4,7 @@
 #include "home/data/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliState.h"
 #include "home/logic/fleet/DashboardFleetReport.h"
+#include "home/data/models/ToolFolderOf.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -81,8 +82,7 @@ QCoro::Task<> DashboardStatusPoll::refresh()
         if (self)
             --self->m_refreshesRunning;
     });
-    const AppInfor *appInfor = m_bindings.appInfor;
-    const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+    const QString basedCmd = toolFolderOf(m_bindings.appInfor);
     QMap<QString, QString> answers;
     if (basedCmd.isEmpty()) {
         for (const QString &service : services)

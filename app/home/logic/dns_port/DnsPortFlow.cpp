@@ -10,6 +10,7 @@
 #include "home/data/models/AppInfor.h"
 #include "home/logic/dns_port/DnsPortInput.h"
 #include "home/logic/dns_port/DnsPortQuestions.h"
+#include "home/data/models/ToolFolderOf.h"
 
 #include <QPointer>
 
@@ -46,8 +47,7 @@ void DnsPortFlow::log(const QString &line) const
 
 QString DnsPortFlow::basedCmd() const
 {
-    const AppInfor *appInfor = m_bindings.appInfor;
-    return appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+    return toolFolderOf(m_bindings.appInfor);
 }
 
 QCoro::Task<std::optional<DnsPortEntry>> DnsPortFlow::loadSaved()

@@ -9,6 +9,7 @@
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/tamso/UpdateCheck.h"
+#include "home/data/models/ToolFolderOf.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -143,8 +144,7 @@ QCoro::Task<> TamsoCubit::logout()
     const AppBindings bindings = m_bindings;
     const BusCliRepo repo = m_repo;
     publish(ShowLoading{});
-    const QString basedCmd =
-        bindings.appInfor && bindings.appInfor->cliInfor ? bindings.appInfor->cliInfor->basedCmd : QString();
+    const QString basedCmd = toolFolderOf(bindings.appInfor);
     if (!basedCmd.isEmpty()) {
         try {
             co_await repo.disableCli(basedCmd);

@@ -17,6 +17,7 @@
 #include "home/presentation/widgets/FormCard.h"
 #include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/StillShown.h"
+#include "home/data/models/ToolFolderOf.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -118,8 +119,7 @@ QString ServicePortsScreen::nextRoute() const
 
 QString ServicePortsScreen::basedCmd() const
 {
-    const AppInfor *appInfor = m_context.bindings.appInfor;
-    return appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+    return toolFolderOf(m_context.bindings.appInfor);
 }
 
 bool ServicePortsScreen::isToolAvailable() const

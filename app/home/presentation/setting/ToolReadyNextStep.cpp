@@ -6,13 +6,13 @@
 #include "home/data/models/AppInfor.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/widgets/StillShown.h"
+#include "home/data/models/ToolFolderOf.h"
 
 #include <optional>
 
 QCoro::Task<> continueWizardAfterToolReady(QPointer<QWidget> screen, ScreenContext context)
 {
-    const AppInfor *appInfor = context.bindings.appInfor;
-    const QString basedCmd = appInfor && appInfor->cliInfor ? appInfor->cliInfor->basedCmd : QString();
+    const QString basedCmd = toolFolderOf(context.bindings.appInfor);
     const BusCliRepo repo(context.bindings);
     bool servicesRunning = false;
     std::optional<QString> failure;
