@@ -104,6 +104,7 @@ void showRootShell(QMainWindow *window, ProgramObjects &objects)
     services.connectivity = &objects.connectivity;
     services.appDialog = &objects.appDialog;
     services.fileChooser = &objects.fileChooser;
+    services.startHoldersAfterFirstPaint = true;
     auto *shell = new RootShell(services);
     window->setCentralWidget(shell);
     applyMainWindowOptions(window);

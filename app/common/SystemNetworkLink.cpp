@@ -5,22 +5,17 @@
 namespace {
 
 // Qt's network information, where a backend exists for this system; without
-// one the link is `Unknown` and never changes.
+// one the link is `Unknown` and never changes. The backend (a plugin that
+// talks to the system's network manager) loads when the link is first asked
+// about, not when the program builds its objects: it is not needed for the
+// window's first frame.
 class SystemNetworkLink : public NetworkLink
 {
 public:
-    SystemNetworkLink()
-    {
-        if (!QNetworkInformation::loadDefaultBackend())
-            return;
-        m_information = QNetworkInformation::instance();
-        const auto report = [this] { emit changed(current()); };
-        connect(m_information, &QNetworkInformation::reachabilityChanged, this, report);
-        connect(m_information, &QNetworkInformation::transportMediumChanged, this, report);
-    }
-
     Kind current() const override
     {
+        // Loading changes nothing a caller sees but what the link reports.
+        const_cast<SystemNetworkLink *>(this)->loadBackendOnce();
         if (!m_information)
             return Kind::Unknown;
         if (m_information->reachability() == QNetworkInformation::Reachability::Disconnected)
@@ -42,6 +37,20 @@ public:
     }
 
 private:
+    void loadBackendOnce()
+    {
+        if (m_backendAsked)
+            return;
+        m_backendAsked = true;
+        if (!QNetworkInformation::loadDefaultBackend())
+            return;
+        m_information = QNetworkInformation::instance();
+        const auto report = [this] { emit changed(current()); };
+        connect(m_information, &QNetworkInformation::reachabilityChanged, this, report);
+        connect(m_information, &QNetworkInformation::transportMediumChanged, this, report);
+    }
+
+    bool m_backendAsked = false;
     QNetworkInformation *m_information = nullptr;
 };
 

@@ -1,10 +1,12 @@
 // The root shell over a simulated stack: where it starts after the sign-in,
 // and what it does with the application state holder's results.
+#include "FirstPaintRecorder.h"
 #include "GuiTestSupport.h"
 #include "ShellWindow.h"
 #include "common/ConnectivityService.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
+#include "home/logic/connectivity/ConnectivityCubit.h"
 #include "home/logic/tamso/TamsoCubit.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/dialogs/AppDialog.h"
@@ -76,9 +78,10 @@ protected:
         ASSERT_TRUE(runTask(secureStorage.saveTamsoCore(TamsoCoreModel{})).isSuccess());
     }
 
-    void startShell()
+    void startShell(bool holdersAfterFirstPaint = false)
     {
         RootShell::Services services;
+        services.startHoldersAfterFirstPaint = holdersAfterFirstPaint;
         services.bindings = shellBindings;
         services.connectivity = &connectivity;
         services.appDialog = &appDialog;
@@ -113,6 +116,22 @@ TEST_F(ShellFlowsTest, FirstStartOnAnEmptyMachineOpensTheFolderScreen)
 {
     startShell();
     EXPECT_EQ(firstRoute(), QStringLiteral("/setting"));
+}
+
+TEST_F(ShellFlowsTest, StartedAfterTheFirstPaintTheLoadingScreenShowsBeforeAnythingIsReadOrChecked)
+{
+    startShell(true);
+    // Nothing has painted or run yet: the event loop has not turned.
+    std::vector<QString> events;
+    gui_test::FirstPaintRecorder recorder(window.get(), &events);
+    QObject::connect(shell->context().tamsoCubit, &StateHolderBase::stateChanged, shell,
+                     [&events] { events.push_back(QStringLiteral("application state")); });
+    QObject::connect(shell->context().connectivityCubit, &StateHolderBase::stateChanged, shell,
+                     [&events] { events.push_back(QStringLiteral("connectivity state")); });
+    EXPECT_EQ(shell->router()->currentRoute(), QStringLiteral("/loading"));
+    EXPECT_EQ(firstRoute(), QStringLiteral("/setting"));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), QStringLiteral("painted"));
 }
 
 TEST_F(ShellFlowsTest, TheBootRoutingFollowsWhatIsStoredAndRunning)

@@ -13,6 +13,7 @@
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/MessageDialog.h"
+#include "home/presentation/shell/AfterFirstPaint.h"
 #include "home/presentation/shell/AppBar.h"
 #include "home/presentation/shell/BusyOverlay.h"
 #include "home/presentation/shell/CaptionStrip.h"
@@ -31,6 +32,14 @@
 #include <QEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// A window that shows no frame by then (minimised, not mapped) does not hold
+// the program's start-up back any longer.
+constexpr std::chrono::milliseconds kFirstPaintLimit{2000};
+
+} // namespace
 
 RootShell::RootShell(Services services, QWidget *parent)
     : QWidget(parent)
@@ -260,6 +269,14 @@ void RootShell::start()
     m_context.router->navigate(QStringLiteral("/loading"));
     // The spinner stands for the content until the application holder first reports.
     showContentSpinner(m_services.startApplication);
+    if (m_services.startHoldersAfterFirstPaint)
+        runAfterFirstPaint(window(), this, [this] { startHolders(); }, kFirstPaintLimit);
+    else
+        startHolders();
+}
+
+void RootShell::startHolders()
+{
     m_context.connectivityCubit->start();
     // The holders are handed out now: the application's start-up begins.
     if (m_services.startApplication)

@@ -42,6 +42,10 @@ public:
         // start() also starts the application holder (records, sign-in, the
         // first screen); tests of single screens turn it off.
         bool startApplication = true;
+        // The holders begin once the window shows its first frame (the
+        // loading screen): their start-up (records, the network link, the
+        // first screen) then never delays the first sight of the window.
+        bool startHoldersAfterFirstPaint = false;
         // Pauses of the application state holder (tests shorten them).
         std::chrono::milliseconds uninstallPause{1000};
         std::chrono::milliseconds handOverPause{300};
@@ -50,8 +54,8 @@ public:
     explicit RootShell(Services services, QWidget *parent = nullptr);
     ~RootShell() override;
 
-    // Creates the holders' first work: the internet check, then the
-    // application holder's start-up.
+    // Shows the loading screen and starts the holders' first work: the
+    // internet check, then the application holder's start-up.
     void start();
 
     const ScreenContext &context() const { return m_context; }
@@ -77,6 +81,7 @@ private:
     void buildHolders();
     void buildLayout();
     void connectMenu();
+    void startHolders();
     // Reactions to the application and installer state holders.
     void onTamsoStateChanged();
     void onBusCliStateChanged();
