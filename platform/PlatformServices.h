@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KnownFolders.h"
+#include "platform/PortOwners.h"
 #include "platform/ProcessInfo.h"
 #include "platform/RunAtLogon.h"
 #include "platform/SecretStore.h"
@@ -16,6 +17,7 @@ struct PlatformServices
     std::unique_ptr<ProcessInfo> processInfo;
     std::unique_ptr<RunAtLogon> runAtLogon;
     std::unique_ptr<SecretStore> secretStore;
+    std::unique_ptr<PortOwners> portOwners;
 };
 
 // The only place that chooses by operating system.

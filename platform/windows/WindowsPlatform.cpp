@@ -1,6 +1,7 @@
 #include "platform/windows/WindowsPlatform.h"
 
 #include "platform/windows/WindowsKnownFolders.h"
+#include "platform/windows/WindowsPortOwners.h"
 #include "platform/windows/WindowsProcessInfo.h"
 #include "platform/windows/WindowsRunAtLogon.h"
 #include "platform/windows/WindowsSecretStore.h"
@@ -16,6 +17,7 @@ std::unique_ptr<PlatformServices> createWindowsPlatformServices()
     services->knownFolders = std::move(knownFolders);
     services->processInfo = std::make_unique<WindowsProcessInfo>();
     services->runAtLogon = std::make_unique<WindowsRunAtLogon>();
+    services->portOwners = std::make_unique<WindowsPortOwners>();
     return services;
 }
 

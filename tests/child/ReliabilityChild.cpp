@@ -9,6 +9,8 @@
 //   reliability_child extract-with-size-limit <zip file> <target folder> <bytes>
 //       unpacks once with no file allowed to grow past <bytes>; prints
 //       "unpacked" or the failure text
+//   reliability_child listen <ipv4|ipv6>
+//       listens on a free loopback port, prints its number and waits to be killed
 #include "common/AppException.h"
 #include "home/data/bus_cli/ZipExtraction.h"
 #include "platform/linux/LinuxSecretStore.h"
@@ -20,7 +22,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +89,35 @@ int extractWithSizeLimit(const char *zipPath, const char *target, const char *by
     return 0;
 }
 
+[[noreturn]] void listenOnLoopback(const std::string &family)
+{
+    const bool ipv6 = family == "ipv6";
+    const int listener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (ipv6) {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        say(QStringLiteral("cannot listen"));
+        std::exit(2);
+    }
+    const in_port_t port = ipv6 ? reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port
+                                : reinterpret_cast<sockaddr_in *>(&address)->sin_port;
+    say(QString::number(ntohs(port)));
+    for (;;)
+        ::pause();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,6 +129,8 @@ int main(int argc, char **argv)
         extractRepeatedly(argv[2], argv[3]);
     if (mode == "extract-with-size-limit" && argc == 5)
         return extractWithSizeLimit(argv[2], argv[3], argv[4]);
+    if (mode == "listen" && argc == 3)
+        listenOnLoopback(argv[2]);
     std::fputs("usage: see the head of ReliabilityChild.cpp\n", stderr);
     return 64;
 }

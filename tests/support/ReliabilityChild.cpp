@@ -20,13 +20,18 @@ ReliabilityChild::~ReliabilityChild()
 
 bool ReliabilityChild::waitUntilReady()
 {
+    return firstLine() == QLatin1String("ready");
+}
+
+QString ReliabilityChild::firstLine()
+{
     if (!m_process.waitForStarted(kWaitMs))
-        return false;
+        return {};
     while (!m_process.canReadLine()) {
         if (!m_process.waitForReadyRead(kWaitMs))
-            return false;
+            return {};
     }
-    return m_process.readLine().trimmed() == "ready";
+    return QString::fromUtf8(m_process.readLine().trimmed());
 }
 
 void ReliabilityChild::killHard()

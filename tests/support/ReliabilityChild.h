@@ -16,6 +16,9 @@ public:
 
     // Waits until the child has printed "ready" (its work has begun).
     bool waitUntilReady();
+    // Waits for the child's first line and answers it, trimmed; "" when none came.
+    QString firstLine();
+    qint64 processId() const { return m_process.processId(); }
     // SIGKILL, then waits for the end.
     void killHard();
     // Waits for the end and answers what the child printed, trimmed.

@@ -1,10 +1,14 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
+#include "platform/PlatformServices.h"
+#include "platform/linux/LinuxPortOwners.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -348,6 +352,32 @@ TEST_F(BusCliRepoBusServicesTest, EnableWithTheBrokerPortTakenStopsBeforeTheCore
     for (const QString &call : stack.callTexts())
         EXPECT_FALSE(call.contains(QStringLiteral("tamso-core"))) << call.toStdString();
     EXPECT_EQ(stack.serviceStatus(QStringLiteral("tamso-core")), QStringLiteral("stopped"));
+}
+
+TEST_F(BusCliRepoBusServicesTest, APortTakenNamesWhoHoldsItUnderTheTextAndInTheLog)
+{
+    const HeldPort held; // held by this very test program
+    ASSERT_TRUE(held.isValid());
+    AppPortConfigModel config = storeFreePorts();
+    config.uplinkPort = held.port();
+    storePortConfig(config);
+    setBusServices(BusServiceState::Running, BusServiceState::Running);
+    stack.setServiceStatus(QStringLiteral("postgres"), QStringLiteral("running"));
+    stack.setServiceStatus(QStringLiteral("mosquitto"), QStringLiteral("stopped"));
+    platform::PlatformServices platformServices;
+    platformServices.portOwners = std::make_unique<platform::LinuxPortOwners>();
+    AppBindings withPortOwners = bindings();
+    withPortOwners.platform = &platformServices;
+
+    const auto text = failureText(BusCliRepo(withPortOwners).startCli(basedCmd()));
+
+    const QString holder = QStringLiteral("%1 (PID %2)")
+                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                               .arg(QCoreApplication::applicationPid());
+    EXPECT_EQ(text, QStringLiteral("Enable CLI failed: Data port %1 is occupied. Please reconfigure.\n%2")
+                        .arg(QString::number(held.port()), holder));
+    EXPECT_TRUE(containsInOrder(logLines(), {QStringLiteral("Uplink port %1 is occupied\n").arg(held.port()),
+                                             QStringLiteral("Port %1 is held by %2\n").arg(held.port()).arg(holder)}));
 }
 
 TEST_F(BusCliRepoBusServicesTest, EnableFailureTextsByStep)

@@ -3,6 +3,7 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
 #include "common/AppException.h"
+#include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/StackConstants.h"
 
@@ -17,7 +18,7 @@ void requireStarted(const ResultMap &result, const QString &occupiedPortText)
     if (result.value(QStringLiteral("success")).toBool())
         return;
     if (result.value(QStringLiteral("action")).toString() == QStringLiteral("port_occupied"))
-        throw TextFailure(occupiedPortText.arg(result.value(QStringLiteral("port")).toInt()));
+        throw TextFailure(withPortHolder(occupiedPortText.arg(result.value(QStringLiteral("port")).toInt()), result));
     throw TextFailure(result.value(QStringLiteral("message")).toString());
 }
 

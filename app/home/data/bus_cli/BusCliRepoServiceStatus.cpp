@@ -5,6 +5,7 @@
 
 #include "common/AppException.h"
 #include "common/SecureStorage.h"
+#include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/ServiceStartException.h"
 #include "home/data/bus_cli/StackConstants.h"
@@ -27,13 +28,6 @@ ResultMap resultMap(bool success, const QString &action, const QString &message)
 {
     return ResultMap{
         {QStringLiteral("success"), success}, {QStringLiteral("action"), action}, {QStringLiteral("message"), message}};
-}
-
-ResultMap portOccupiedMap(const QString &message, int port)
-{
-    ResultMap map = resultMap(false, QStringLiteral("port_occupied"), message);
-    map.insert(QStringLiteral("port"), port);
-    return map;
 }
 
 } // namespace
@@ -212,7 +206,7 @@ QCoro::Task<ResultMap> BusCliRepo::startCheckingPortFirst(StackService service, 
     if (!portFree && status != running) {
         const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel, QString::number(port));
         self.log(message + QLatin1Char('\n'));
-        co_return portOccupiedMap(message, port);
+        co_return self.portOccupied(message, port);
     }
 
     const CommandLine start = self.tool(basedCmd).arg(QStringLiteral("--start")).arg(service.name);
@@ -268,7 +262,7 @@ QCoro::Task<ResultMap> BusCliRepo::startCheckingPortBeforeStart(StackService ser
     if (!portFree) {
         const QString message = QStringLiteral("%1 %2 is occupied").arg(service.portLabel, QString::number(port));
         self.log(message + QLatin1Char('\n'));
-        co_return portOccupiedMap(message, port);
+        co_return self.portOccupied(message, port);
     }
     if (knownStatus)
         self.log(QStringLiteral("%1 %2 is free, starting %3...\n")
@@ -368,4 +362,17 @@ QCoro::Task<> BusCliRepo::homeScreenStartService(StackService service, QString b
     throw ServiceStartException(
         QStringLiteral("Service '%1' is still '%2' after initialization. Please try again or contact admin.")
             .arg(service.name, status));
+}
+
+ResultMap BusCliRepo::portOccupied(const QString &message, int port) const
+{
+    ResultMap map = resultMap(false, QStringLiteral("port_occupied"), message);
+    map.insert(QStringLiteral("port"), port);
+    // Whoever holds the port, where the system tells: the operator then knows
+    // what to stop or reconfigure.
+    if (const std::optional<QString> holder = portHolderText(m_bindings.platform, port)) {
+        log(QStringLiteral("Port %1 is held by %2\n").arg(QString::number(port), *holder));
+        map.insert(kPortHolderKey, *holder);
+    }
+    return map;
 }

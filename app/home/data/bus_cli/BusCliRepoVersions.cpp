@@ -8,6 +8,7 @@
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/BusCliOptions.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
+#include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/bus_cli/VersionText.h"
@@ -325,8 +326,8 @@ QCoro::Task<ResultMap> BusCliRepo::reInitTamsoCore(QString basedCmd) const
         if (!started.value(QStringLiteral("success")).toBool()) {
             if (started.value(QStringLiteral("action")).toString() == QLatin1String("port_occupied")) {
                 const int port = started.value(QStringLiteral("port")).toInt();
-                co_return failedWith(QStringLiteral("port_occupied"),
-                                     QStringLiteral("Tamso-core port %1 is occupied. Please reconfigure.").arg(port));
+                const QString occupied = QStringLiteral("Tamso-core port %1 is occupied. Please reconfigure.").arg(port);
+                co_return failedWith(QStringLiteral("port_occupied"), withPortHolder(occupied, started));
             }
             co_return failedWith(QStringLiteral("critical_failure"), started.value(QStringLiteral("message")));
         }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace platform {
+struct PlatformServices;
+}
+
+// Who holds a port that a service needs, for the operator who is told the
+// port is occupied: "{program} (PID {pid})", or nothing when the system does
+// not tell (no rights to look, the holder gone meanwhile).
+std::optional<QString> portHolderText(const platform::PlatformServices *platform, int port);
+
+// Where a "port_occupied" result carries the holder's text.
+inline const QString kPortHolderKey = QStringLiteral("portHolder");
+
+// `text` with the holder's text of `result` on a line beneath, when it has one.
+QString withPortHolder(const QString &text, const QVariantMap &result);
