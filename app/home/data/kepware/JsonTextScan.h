@@ -42,7 +42,7 @@ inline const char *findJsonSpecialByte(const char *at, const char *const end)
 inline std::size_t utf8SequenceLength(const char *const at, const char *const end)
 {
     const auto byteAt = [at, end](std::size_t offset) {
-        return at + offset < end ? static_cast<unsigned char>(at[offset]) : 0u;
+        return offset < static_cast<std::size_t>(end - at) ? static_cast<unsigned char>(at[offset]) : 0u;
     };
     const auto within = [](unsigned byte, unsigned low, unsigned high) { return byte >= low && byte <= high; };
     const unsigned lead = byteAt(0);

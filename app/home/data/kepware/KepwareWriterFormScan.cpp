@@ -67,33 +67,17 @@ QString unescapedText(std::string_view content)
             continue;
         }
         const char kind = content[++i];
-        switch (kind) {
-        case 'b':
-            decoded.push_back('\b');
-            break;
-        case 'f':
-            decoded.push_back('\f');
-            break;
-        case 'n':
-            decoded.push_back('\n');
-            break;
-        case 'r':
-            decoded.push_back('\r');
-            break;
-        case 't':
-            decoded.push_back('\t');
-            break;
-        case 'u': { // "\u00xx"
+        if (kind == 'u') { // "\u00xx"
             unsigned character = 0;
             std::from_chars(content.data() + i + 3, content.data() + i + 5, character, 16);
             decoded.push_back(static_cast<char>(character));
             i += 4;
-            break;
+            continue;
         }
-        default: // '"' and '\\'
-            decoded.push_back(kind);
-            break;
-        }
+        // The character each letter after a backslash stands for.
+        static constexpr std::string_view letters = "\"\\bfnrt";
+        static constexpr std::string_view characters = "\"\\\b\f\n\r\t";
+        decoded.push_back(characters[letters.find(kind)]);
     }
     return QString::fromStdString(decoded);
 }
