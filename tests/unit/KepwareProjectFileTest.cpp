@@ -1,6 +1,7 @@
+#include "home/data/kepware/KepwareProjectFile.h"
+
 #include "common/AppException.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
-#include "home/data/kepware/KepwareProjectFile.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
 #include "home/data/kepware/KepwareProjectParsing.h"
 #include "home/data/kepware/KepwareTemplateAsset.h"
@@ -139,8 +140,9 @@ QList<KepwareDevice> plantDevices(int count)
 {
     QList<KepwareDevice> devices;
     for (int i = 0; i < count; ++i)
-        devices.append(KepwareDevice{QStringLiteral("T%1.%2").arg(i / 20, 3, 10, QChar(u'0')).arg(i % 20 + 1, 2, 10, QChar(u'0')),
-                                     i % 20 + 1, 20000 + i});
+        devices.append(
+            KepwareDevice{QStringLiteral("T%1.%2").arg(i / 20, 3, 10, QChar(u'0')).arg(i % 20 + 1, 2, 10, QChar(u'0')),
+                          i % 20 + 1, 20000 + i});
     return devices;
 }
 
@@ -171,9 +173,10 @@ TEST(KepwareProjectFileTest, FilesInTheWritersFormSyncOnTheirBytesExactlyAsOnThe
     const QByteArray plantExport = test_support::fixtureBytes(QStringLiteral("kepware/plant_export.json"));
     // Kepware's own layout, once this program has written it back.
     const QByteArray plantExportWritten = encodeKepwareProjectJson(decodeKepwareProjectBytes(plantExport));
-    const QList<KepwareDevice> plantExportDevices =
-        devicesOf({{QStringLiteral("Dây chuyền 1.PLC1"), 5101}, {QStringLiteral("Dây chuyền 1.PLC2"), 502},
-                   {QStringLiteral("Dây chuyền 1.PLC3"), 5003}, {QStringLiteral("Line2.PLC1"), 6001}});
+    const QList<KepwareDevice> plantExportDevices = devicesOf({{QStringLiteral("Dây chuyền 1.PLC1"), 5101},
+                                                               {QStringLiteral("Dây chuyền 1.PLC2"), 502},
+                                                               {QStringLiteral("Dây chuyền 1.PLC3"), 5003},
+                                                               {QStringLiteral("Line2.PLC1"), 6001}});
 
     struct Case
     {
@@ -185,7 +188,8 @@ TEST(KepwareProjectFileTest, FilesInTheWritersFormSyncOnTheirBytesExactlyAsOnThe
         {"odd project", withMark(oddText), oddDeviceLists},
         {"odd project without a byte-order mark", oddText, oddDeviceLists},
         // The shipped file ends in a line break, which the writer does not write.
-        {"shipped template without its last line break", readKepwareTemplateText().toUtf8().chopped(1),
+        {"shipped template without its last line break",
+         readKepwareTemplateText().toUtf8().chopped(1),
          {{}, devicesOf({{QStringLiteral("Mitsubishi.01"), 1}, {QStringLiteral("Mitsubishi.02"), 2}})}},
         {"generated project", withMark(generated), {plant, everyThirdMoved(plant), {}}},
         {"written-back export", withMark(plantExportWritten), {plantExportDevices, {}}},
@@ -229,17 +233,19 @@ TEST(KepwareProjectFileTest, FilesInAnyOtherFormTakeTheTreeAndGiveTheSameBytes)
         {"a tab escaped in full", replaced(oddText, "\\t", "\\u0009")},
         {"DEL escaped", replaced(oddText, "\x7f", "\\u007f")},
         {"a character beyond the basic plane escaped", replaced(oddText, "Nh\xC3\xA0", "\\ud83d\\ude00")},
-        {"a key given twice", replaced(oddText, "\"PLC8\",\n", "\"PLC8\",\n\t\t\t\t\t\t\"common.ALLTYPES_NAME\": \"PLC9\",\n")},
-        {"a port given twice", replaced(oddText, "\"PLC1\",\n\t\t\t\t\t\t\"servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT\": 5001",
-                                        "\"PLC1\",\n\t\t\t\t\t\t\"servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT\": 1,\n"
-                                        "\t\t\t\t\t\t\"servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT\": 5001")},
+        {"a key given twice",
+         replaced(oddText, "\"PLC8\",\n", "\"PLC8\",\n\t\t\t\t\t\t\"common.ALLTYPES_NAME\": \"PLC9\",\n")},
+        {"a port given twice",
+         replaced(oddText, "\"PLC1\",\n\t\t\t\t\t\t\"servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT\": 5001",
+                  "\"PLC1\",\n\t\t\t\t\t\t\"servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT\": 1,\n"
+                  "\t\t\t\t\t\t\"servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT\": 5001")},
         {"a fraction with a trailing zero", replaced(oddText, "5003.0", "5003.00")},
         {"a fraction with an exponent", replaced(oddText, "0.01", "1.0E-2")},
         {"a whole number with an exponent", replaced(oddText, "5001", "5.001e3")},
         {"a whole number beyond 64 bits", replaced(oddText, "18446744073709551615", "18446744073709551616")},
         {"a negative zero", replaced(oddText, "-420", "-0")},
         {"malformed UTF-8 in a text", replaced(oddText, "Nh\xC3\xA0", "Nh\xFF")},
-        {"malformed UTF-8 in a device name", replaced(oddText, "D\xC3\xA2y", "D\xC3y")},
+        {"malformed UTF-8 in a channel name", replaced(oddText, "D\xC3\xA2y", "D\xC3y")},
         {"nesting deeper than any project", encodeKepwareProjectJson(deep)},
         // Refused on both ways alike.
         {"trailing garbage", oddText + "x"},

@@ -208,9 +208,7 @@ private:
         ++m_at; // '['
         if (consume(']'))
             return true;
-        return items(depth, ']', [&] {
-            return isAt('{') ? object(depth + 1, elementPlace) : value(depth + 1);
-        });
+        return items(depth, ']', [&] { return isAt('{') ? object(depth + 1, elementPlace) : value(depth + 1); });
     }
 
     bool object(int depth, Place place)
