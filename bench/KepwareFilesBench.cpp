@@ -1,17 +1,19 @@
 // Kepware project files and device spreadsheets at plant scale: projects for
 // 1,000 and 10,000 devices generated and synchronised back, and a
-// 100,000-row device sheet read. The project tree alone and scanning the
-// sheet's XML alone show the floors under the sync and the reader.
+// 100,000-row device sheet read. Checking a project's form alone and scanning
+// the sheet's XML alone show the floors under the sync and the reader; the
+// project tree alone, what a file in another form costs first.
 //
 //   kepware_files_bench [benchmark flags]
 //   kepware_files_bench --write-device-sheet PATH   (the sheet, for other readers)
 //   kepware_files_bench --device-sheet-peak PATH    (one read's peak memory, as JSON)
 #include "home/data/kepware/JsonTreeRelease.h"
-#include "home/data/kepware/KepwarePortSync.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
+#include "home/data/kepware/KepwareProjectFile.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
 #include "home/data/kepware/KepwareProjectParsing.h"
 #include "home/data/kepware/KepwareTemplateAsset.h"
+#include "home/data/kepware/KepwareWriterFormScan.h"
 #include "home/data/spreadsheet/DeviceSheet.h"
 #include "home/data/spreadsheet/XlsxWorkbookParts.h"
 #include "home/data/spreadsheet/XlsxWorkbookReader.h"
@@ -63,12 +65,12 @@ void syncProjectPorts(benchmark::State &state)
     for (int i = 0; i < devices.size(); i += 2)
         devices[i].port += 1; // half the ports move
     int updated = 0;
-    benchmark::DoNotOptimize(syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices).updated); // untimed
+    // From the bytes read to the bytes written, as the port sync does it.
+    benchmark::DoNotOptimize(syncKepwareProjectFilePorts(file, devices).updated); // untimed
     for (auto _ : state) {
-        KepwarePortSyncResult result = syncKepwareProjectPorts(decodeKepwareProjectBytes(file), devices);
-        const QByteArray written = kepwareJsonToBytes(std::move(result.json));
-        updated = result.updated;
-        benchmark::DoNotOptimize(written.constData());
+        const KepwareSyncedProjectFile synced = syncKepwareProjectFilePorts(file, devices);
+        updated = synced.updated;
+        benchmark::DoNotOptimize(synced.bytes.constData());
     }
     state.counters["updated"] = updated;
     state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
@@ -76,8 +78,25 @@ void syncProjectPorts(benchmark::State &state)
 }
 BENCHMARK(syncProjectPorts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The floor under the sync: the project tree alone, read from the file and
-// freed again as the sync frees it.
+// The floor under the sync: checking that a project file is in the writer's
+// form and finding its ports, without writing anything.
+void scanProject(benchmark::State &state)
+{
+    const int projectDevices = static_cast<int>(state.range(0));
+    const QByteArray file =
+        kepwareJsonToBytes(generateKepwareProject(readKepwareTemplateText(), plantDevices(projectDevices)).json);
+    for (auto _ : state) {
+        const std::optional<KepwarePortSites> sites = scanKepwareWriterForm(file);
+        if (!sites)
+            throw std::runtime_error("a generated project is not in the writer's form");
+        benchmark::DoNotOptimize(sites->devices.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * projectDevices);
+}
+BENCHMARK(scanProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What a file in another form costs before its sync: the project tree alone,
+// read from the file and freed again as the sync frees it.
 void parseProject(benchmark::State &state)
 {
     const int projectDevices = static_cast<int>(state.range(0));

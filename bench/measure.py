@@ -294,7 +294,7 @@ def python_json(command):
 
 def measure_kepware(settings, root, build):
     ours = google_benchmark(os.path.join(build, "bin", "kepware_files_bench"), settings,
-                            "generateProject|syncProjectPorts|parseProject")
+                            "generateProject|syncProjectPorts|scanProject|parseProject")
     template = os.path.join(root, "assets", "kepware", "kw_template.json")
     results = {}
     for devices in (1000, 10000):
@@ -306,6 +306,7 @@ def measure_kepware(settings, root, build):
             "sync": seconds_of(ours["syncProjectPorts/%d" % devices], "cpu_time"),
             "generate_python": reference["generate_s"]["cpu_min"],
             "sync_python": reference["sync_s"]["cpu_min"],
+            "scan": seconds_of(ours["scanProject/%d" % devices], "cpu_time"),
             "parse": seconds_of(ours["parseProject/%d" % devices], "cpu_time"),
         }
     return results
@@ -503,8 +504,10 @@ def fill_table(table, figures):
                 table.row("%s, %d devices" % (operation, devices), ms(k[operation]), ms(k[operation + "_python"]),
                           speedup, ">= 10 x faster", speedup >= 10)
         k = kepware[10000]
-        table.row("sync's floor: the nlohmann tree alone, 10,000", ms(k["parse"]), ms(k["sync_python"]),
-                  k["sync_python"] / k["parse"], "share of sync: %.0f %%" % (100 * k["parse"] / k["sync"]))
+        table.row("sync's floor: checking the file's form alone, 10,000", ms(k["scan"]), ms(k["sync_python"]),
+                  k["sync_python"] / k["scan"], "share of sync: %.0f %%" % (100 * k["scan"] / k["sync"]))
+        table.row("a file in another form first reads the tree, 10,000", ms(k["parse"]), ms(k["sync_python"]),
+                  k["sync_python"] / k["parse"])
         for operation in ("generate", "sync"):
             growth = kepware[10000][operation] / kepware[1000][operation]
             table.row("%s: time 10,000 / 1,000 devices" % operation, "%.2f x" % growth, "10 x if linear",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -34,4 +35,28 @@ inline const char *findJsonSpecialByte(const char *at, const char *const end)
             return at;
     }
     return end;
+}
+
+// The length of the well-formed UTF-8 sequence at `at` (before `end`), or 0:
+// no overlong forms, surrogates or code points past U+10FFFF.
+inline std::size_t utf8SequenceLength(const char *const at, const char *const end)
+{
+    const auto byteAt = [at, end](std::size_t offset) {
+        return offset < static_cast<std::size_t>(end - at) ? static_cast<unsigned char>(at[offset]) : 0u;
+    };
+    const auto within = [](unsigned byte, unsigned low, unsigned high) { return byte >= low && byte <= high; };
+    const unsigned lead = byteAt(0);
+    if (within(lead, 0xC2, 0xDF))
+        return within(byteAt(1), 0x80, 0xBF) ? 2 : 0;
+    if (within(lead, 0xE0, 0xEF)) {
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+        return within(byteAt(1), low, high) && within(byteAt(2), 0x80, 0xBF) ? 3 : 0;
+    }
+    if (within(lead, 0xF0, 0xF4)) {
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+        return within(byteAt(1), low, high) && within(byteAt(2), 0x80, 0xBF) && within(byteAt(3), 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
 }

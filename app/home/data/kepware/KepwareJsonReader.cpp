@@ -1,11 +1,11 @@
 #include "home/data/kepware/KepwareJsonReader.h"
 
+#include "home/data/kepware/JsonDuplicateKeys.h"
 #include "home/data/kepware/JsonTextScan.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -20,53 +20,6 @@ struct Member
 {
     std::string key;
     Json value;
-};
-
-// Finds keys given twice in one object. Kepware objects hold dozens of
-// members under long keys that share their first twenty characters, so keys
-// are told apart by their length and their last bytes before they are
-// compared in full.
-class DuplicateKeyFinder
-{
-public:
-    // Calls `duplicate(first, later)` with the indices of each later member
-    // whose key an earlier one has.
-    template <typename OnDuplicate> void find(const std::vector<Member> &members, size_t begin, OnDuplicate &&duplicate)
-    {
-        const size_t count = members.size() - begin;
-        if (count < 2)
-            return;
-        size_t capacity = 16;
-        while (capacity < count * 2)
-            capacity *= 2;
-        m_slots.assign(capacity, 0);
-        const size_t mask = capacity - 1;
-        for (size_t index = begin; index < members.size(); ++index) {
-            const std::string &key = members[index].key;
-            for (size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
-                const std::uint32_t occupant = m_slots[slot];
-                if (occupant == 0) {
-                    m_slots[slot] = static_cast<std::uint32_t>(index - begin + 1);
-                    break;
-                }
-                if (members[begin + occupant - 1].key == key) {
-                    duplicate(begin + occupant - 1, index);
-                    break;
-                }
-            }
-        }
-    }
-
-private:
-    static size_t hashOf(const std::string &key)
-    {
-        std::uint64_t tail = 0;
-        const size_t size = key.size();
-        std::memcpy(&tail, key.data() + (size > 8 ? size - 8 : 0), size > 8 ? 8 : size);
-        return static_cast<size_t>((tail ^ (size * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull >> 32);
-    }
-
-    std::vector<std::uint32_t> m_slots; // member index + 1 from `begin`; 0 is free
 };
 
 class Reader
@@ -193,7 +146,8 @@ private:
         object = Json::object();
         auto &map = object.get_ref<Json::object_t &>();
         size_t duplicates = 0;
-        m_duplicateKeys.find(m_members, begin, [&](size_t first, size_t later) {
+        const auto keyOf = [this](size_t index) { return std::string_view(m_members[index].key); };
+        m_duplicateKeys.find(begin, m_members.size(), keyOf, [&](size_t first, size_t later) {
             // The key keeps its first place and takes its last value.
             m_members[first].value = std::move(m_members[later].value);
             m_members[later].key.clear();
@@ -251,7 +205,7 @@ private:
                 if (!readEscape(text))
                     return false;
             } else {
-                const size_t length = utf8SequenceLength();
+                const size_t length = utf8SequenceLength(m_at, m_end);
                 if (length == 0)
                     return false;
                 text.append(m_at, length);
@@ -262,29 +216,6 @@ private:
             m_at = run;
         }
         return false;
-    }
-
-    // The length of the well-formed UTF-8 sequence at m_at, or 0.
-    size_t utf8SequenceLength() const
-    {
-        const auto at = [this](size_t offset) {
-            return m_at + offset < m_end ? static_cast<unsigned char>(m_at[offset]) : 0u;
-        };
-        const auto within = [](unsigned byte, unsigned low, unsigned high) { return byte >= low && byte <= high; };
-        const unsigned lead = at(0);
-        if (within(lead, 0xC2, 0xDF))
-            return within(at(1), 0x80, 0xBF) ? 2 : 0;
-        if (within(lead, 0xE0, 0xEF)) {
-            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-            const unsigned high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-            return within(at(1), low, high) && within(at(2), 0x80, 0xBF) ? 3 : 0;
-        }
-        if (within(lead, 0xF0, 0xF4)) {
-            const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-            const unsigned high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
-            return within(at(1), low, high) && within(at(2), 0x80, 0xBF) && within(at(3), 0x80, 0xBF) ? 4 : 0;
-        }
-        return 0;
     }
 
     bool readEscape(std::string &text)
@@ -441,7 +372,7 @@ private:
     // The members and elements of the containers being read, innermost last.
     std::vector<Member> m_members;
     std::vector<Json> m_elements;
-    DuplicateKeyFinder m_duplicateKeys;
+    JsonDuplicateKeyFinder m_duplicateKeys;
 };
 
 } // namespace

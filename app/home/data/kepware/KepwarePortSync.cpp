@@ -1,34 +1,15 @@
 #include "home/data/kepware/KepwarePortSync.h"
 
 #include "home/data/kepware/JsonTreeRelease.h"
+#include "home/data/kepware/KepwarePortMatching.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectStructure.h"
 
-#include <QHash>
-
-#include <optional>
-
 using namespace KepwareProject;
-
-namespace {
-
-// The port as the file holds it, read as a whole number; nothing when its
-// text is not one (a fraction, a word, a missing entry).
-std::optional<qint64> currentPort(const Json &device)
-{
-    bool ok = false;
-    const qint64 port = _textOf(device, devicePortKey).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(port) : std::nullopt;
-}
-
-} // namespace
 
 KepwarePortSyncResult syncKepwareProjectPorts(nlohmann::ordered_json tree, const QList<KepwareDevice> &devices)
 {
-    QHash<QString, int> wantedPorts;
-    wantedPorts.reserve(devices.size());
-    for (const KepwareDevice &device : devices)
-        wantedPorts.insert(device.deviceId, device.port); // a later duplicate replaces an earlier one
+    const QHash<QString, int> wantedPorts = kepwareWantedPorts(devices);
 
     KepwarePortSyncResult result;
     for (Json &channel : _channelsOf(tree)) {
@@ -44,7 +25,7 @@ KepwarePortSyncResult syncKepwareProjectPorts(nlohmann::ordered_json tree, const
             const auto wanted = wantedPorts.constFind(keyPrefix + _textOf(device, nameKey));
             if (wanted == wantedPorts.constEnd()) {
                 ++result.unmatched;
-            } else if (currentPort(device) == *wanted) {
+            } else if (kepwarePortReading(_textOf(device, devicePortKey)) == *wanted) {
                 ++result.unchanged;
             } else {
                 device[devicePortKey] = *wanted;

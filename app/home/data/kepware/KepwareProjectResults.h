@@ -29,11 +29,22 @@ struct KepwareExportResult
     QString leftOutText() const;
 };
 
-// What re-synchronising the device ports of an existing project gives the screen.
-struct KepwarePortSyncResult
+// What re-synchronising the device ports of an existing project counted.
+struct KepwarePortCounts
 {
-    QByteArray json; // the updated project text, UTF-8
     int updated = 0;
     int unchanged = 0;
     int unmatched = 0; // devices in the file that the device list does not know
+};
+
+// A port sync of a project tree.
+struct KepwarePortSyncResult : KepwarePortCounts
+{
+    QByteArray json; // the updated project text, UTF-8
+};
+
+// A port sync of a project file.
+struct KepwareSyncedProjectFile : KepwarePortCounts
+{
+    QByteArray bytes; // the updated file, byte-order mark included
 };

@@ -59,14 +59,28 @@ QString _textOf(const Json &object, const char *key)
     return QString::fromStdString(value->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+namespace {
+
+bool isSetTimeChannel(const QString &name, const QString &driver)
+{
+    return name == setTimeChannelName || driver.contains(u"U-CON");
+}
+
+} // namespace
+
 bool _isSetTimeChannel(const Json &channel)
 {
-    return _textOf(channel, nameKey) == setTimeChannelName || _textOf(channel, driverKey).contains(u"U-CON");
+    return isSetTimeChannel(_textOf(channel, nameKey), _textOf(channel, driverKey));
 }
 
 bool _isMitsubishiChannel(const Json &channel)
 {
-    return _textOf(channel, driverKey).contains(u"Mitsubishi") && !_isSetTimeChannel(channel);
+    return _isMitsubishiChannel(_textOf(channel, nameKey), _textOf(channel, driverKey));
+}
+
+bool _isMitsubishiChannel(const QString &name, const QString &driver)
+{
+    return driver.contains(u"Mitsubishi") && !isSetTimeChannel(name, driver);
 }
 
 void _ensureZoneTags(Json &device)

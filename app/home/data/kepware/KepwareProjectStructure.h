@@ -42,6 +42,8 @@ bool _isSetTimeChannel(const Json &channel);
 // Mitsubishi channel: the driver name contains "Mitsubishi" (case matters) and
 // it is not a set-time channel.
 bool _isMitsubishiChannel(const Json &channel);
+// The same, from the channel's name and driver (their _textOf texts).
+bool _isMitsubishiChannel(const QString &name, const QString &driver);
 
 // Appends the zone tags the device lacks (by name), in their fixed order.
 // Existing tags are never changed; a "tags" entry that is not a list becomes

@@ -2,10 +2,9 @@
 
 #include "common/AppException.h"
 #include "common/BackgroundWork.h"
-#include "home/data/kepware/KepwarePortSync.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
+#include "home/data/kepware/KepwareProjectFile.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
-#include "home/data/kepware/KepwareProjectParsing.h"
 #include "home/data/kepware/KepwareSyncedOutputPath.h"
 #include "home/data/kepware/KepwareTemplateAsset.h"
 #include "home/data/spreadsheet/DeviceSheet.h"
@@ -73,30 +72,29 @@ GeneratedProject generateProjectFile(const QList<KepwareDevice> &devices)
     return generated;
 }
 
-nlohmann::ordered_json readProjectFile(const QString &path)
+KepwareProjectFile readProjectFile(const QString &path)
 {
-    const std::optional<QByteArray> bytes = readWholeFile(path);
+    std::optional<QByteArray> bytes = readWholeFile(path);
     if (!bytes)
         throw TextFailure(QStringLiteral("Cannot read selected file"));
     try {
-        return decodeKepwareProjectBytes(*bytes);
+        return KepwareProjectFile(std::move(*bytes));
     } catch (const std::exception &error) {
         throw TextFailure(QStringLiteral("Invalid Kepware JSON file: ") + exceptionText(error));
     }
 }
 
 // Writes the synced project beside the original; the counts of the sync.
-KepwarePortSyncResult syncProjectFile(nlohmann::ordered_json project, const QList<KepwareDevice> &devices,
-                                      const QString &outputPath)
+KepwarePortCounts syncProjectFile(KepwareProjectFile project, const QList<KepwareDevice> &devices,
+                                  const QString &outputPath)
 {
-    KepwarePortSyncResult synced;
+    KepwareSyncedProjectFile synced;
     try {
-        synced = syncKepwareProjectPorts(std::move(project), devices);
+        synced = std::move(project).syncPorts(devices);
     } catch (const std::exception &error) {
         throw TextFailure(QStringLiteral("Cannot sync ports: ") + exceptionText(error));
     }
-    writeWholeFile(outputPath, kepwareJsonToBytes(std::move(synced.json)));
-    synced.json.clear();
+    writeWholeFile(outputPath, synced.bytes);
     return synced;
 }
 
@@ -241,8 +239,8 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList
         co_return KepwareFileOutcome::failure(QStringLiteral("Cannot read selected file"));
 
     showWork(QStringLiteral("Syncing ports..."));
-    QCoro::Task<WorkerStep<nlohmann::ordered_json>> reading = stepOnWorker([path] { return readProjectFile(path); });
-    WorkerStep<nlohmann::ordered_json> project = co_await std::move(reading);
+    QCoro::Task<WorkerStep<KepwareProjectFile>> reading = stepOnWorker([path] { return readProjectFile(path); });
+    WorkerStep<KepwareProjectFile> project = co_await std::move(reading);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
     if (!project.value) {
@@ -256,11 +254,11 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList
         co_return std::nullopt;
 
     const QString outputPath = kepwareSyncedOutputPath(path);
-    QCoro::Task<WorkerStep<KepwarePortSyncResult>> syncing =
+    QCoro::Task<WorkerStep<KepwarePortCounts>> syncing =
         stepOnWorker([project = std::move(*project.value), devices = *devices, outputPath]() mutable {
             return syncProjectFile(std::move(project), devices, outputPath);
         });
-    const WorkerStep<KepwarePortSyncResult> synced = co_await std::move(syncing);
+    const WorkerStep<KepwarePortCounts> synced = co_await std::move(syncing);
     if (!self || !self->isStillWanted())
         co_return std::nullopt;
     showIdle();
