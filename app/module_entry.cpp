@@ -3,11 +3,13 @@
 #include "bindings/AppBindings.h"
 #include "common/AppException.h"
 #include "common/AppLog.h"
+#include "common/AppLogger.h"
 #include "common/AppSettings.h"
 #include "common/ConnectivityService.h"
 #include "common/Console.h"
 #include "common/DetachedLauncher.h"
 #include "common/NetworkLink.h"
+#include "common/OperationLogFile.h"
 #include "common/ProgramExit.h"
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
@@ -80,6 +82,7 @@ ProgramObjects &installProgramObjects()
 {
     static auto *objects = new ProgramObjects();
     AppBindings bindings;
+    objects->appLog.setCapacity(objects->settings.operationLogLines());
     bindings.appLog = &objects->appLog;
     bindings.settings = &objects->settings;
     bindings.platform = objects->platform.get();
@@ -130,6 +133,9 @@ QCoro::Task<> startApplication(QPointer<QMainWindow> window)
             QCoreApplication::exit(0);
             co_return;
         }
+        // Only the instance that goes on writes the operation log's files.
+        if (const std::optional<QString> logPath = AppLogger::logFilePath())
+            objects.appLog.attachFile(std::make_unique<OperationLogFile>(OperationLogFile::pathBeside(*logPath)));
         startFleetReporting(AppBindings::instance());
         // A goodbye to the broker, so the fleet sees this panel go offline.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&objects] {

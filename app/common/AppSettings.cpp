@@ -103,6 +103,14 @@ int AppSettings::packageDownloadStallTimeoutMs() const
     return ok && timeout > 0 ? timeout : kDefault;
 }
 
+int AppSettings::operationLogLines() const
+{
+    constexpr int kDefault = 10000;
+    bool ok = false;
+    const int lines = value(kOperationLogLines, QString::number(kDefault)).toInt(&ok);
+    return ok && lines >= 100 ? lines : kDefault;
+}
+
 int AppSettings::homeStatusPollIntervalMs() const
 {
     constexpr int kDefault = 15000;

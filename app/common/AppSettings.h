@@ -36,6 +36,9 @@ public:
     // The home dashboard's status poll period in milliseconds, at least 100.
     // Default 15000; the soak run shortens it.
     int homeStatusPollIntervalMs() const;
+    // How many operation log lines the program keeps in memory, at least 100;
+    // older ones stay in the operation log files. Default 10000.
+    int operationLogLines() const;
     // The SHA-256 (hex) a downloaded tool package of `version` must have, when
     // one is pinned under "releasePackageSha256/{version}"; nothing otherwise.
     std::optional<QString> releasePackageSha256(const QString &version) const;
@@ -69,6 +72,7 @@ public:
     static constexpr const char *kCoreServiceRequestTimeoutMs = "coreServiceRequestTimeoutMs";
     static constexpr const char *kPackageDownloadStallTimeoutMs = "packageDownloadStallTimeoutMs";
     static constexpr const char *kHomeStatusPollIntervalMs = "homeStatusPollIntervalMs";
+    static constexpr const char *kOperationLogLines = "operationLogLines";
     static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
     static constexpr const char *kFleetReportingEnabled = "fleetReportingEnabled";
     static constexpr const char *kFleetBrokerAddress = "fleetBrokerAddress";

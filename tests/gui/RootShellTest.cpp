@@ -1,6 +1,7 @@
 #include "ShellTestFixture.h"
 
 #include "GuiTestSupport.h"
+#include "common/OperationLogFile.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/shell/BusyOverlay.h"
 #include "home/presentation/shell/Router.h"
@@ -10,9 +11,15 @@
 #include "home/presentation/widgets/NoticeBar.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -90,6 +97,50 @@ TEST_F(RootShellTest, TheLogPanelShowsASnapshotOverTheOpenMenu)
     text = waitForVisible<QPlainTextEdit>(window.get(), QLatin1String(ObjectNames::logText));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->toPlainText(), QStringLiteral("first\nsecondthird\n"));
+}
+
+TEST_F(RootShellTest, TheLogPanelSearchesEveryLineSavesTheWholeLogAndCopiesWhatItShows)
+{
+    createShell();
+    QTemporaryDir folder;
+    appLog.attachFile(std::make_unique<OperationLogFile>(folder.filePath(QStringLiteral("ops.log"))));
+    appLog.append(QStringLiteral("Port 5432 is occupied\n"));
+    appLog.append(QStringLiteral("PostgreSQL started\n"));
+    appLog.append(QStringLiteral("Checking port 1883\n"));
+
+    shell->sideMenu()->seeLogsAction()->trigger();
+    auto *text = waitForVisible<QPlainTextEdit>(window.get(), QLatin1String(ObjectNames::logText));
+    ASSERT_NE(text, nullptr);
+    const QString snapshot = text->toPlainText();
+    EXPECT_EQ(snapshot, QStringLiteral("Port 5432 is occupied\nPostgreSQL started\nChecking port 1883\n"));
+    auto *search = window->findChild<QLineEdit *>(QLatin1String(ObjectNames::logSearchField));
+    auto *count = window->findChild<QLabel *>(QLatin1String(ObjectNames::logMatchCount));
+    ASSERT_TRUE(search && count);
+
+    QTest::keyClicks(search, QStringLiteral("PORT"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("2 matches"); }, 20000))
+        << count->text().toStdString();
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("] Port 5432 is occupied\n")));
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("] Checking port 1883\n")));
+    EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("PostgreSQL")));
+
+    clickAsOperator(buttonWithText(window.get(), QStringLiteral("Copy")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text->toPlainText());
+
+    search->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == snapshot; }, 20000));
+    EXPECT_EQ(count->text(), QString());
+
+    const QString saved = folder.filePath(QStringLiteral("saved.txt"));
+    fileChooser.queueAnswer(saved);
+    clickAsOperator(buttonWithText(window.get(), QStringLiteral("Save log…")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("Saved ") + saved; }, 20000))
+        << count->text().toStdString();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(written.count(QLatin1Char('\n')), 3);
+    EXPECT_TRUE(written.contains(QStringLiteral("] PostgreSQL started\n")));
 }
 
 TEST_F(RootShellTest, TheBusyOverlayTakesClicksMeantForTheScreen)

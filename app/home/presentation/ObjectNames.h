@@ -50,6 +50,10 @@ inline constexpr const char *uninstallCancelButton = "uninstallCancelButton";
 inline constexpr const char *logPanel = "logPanel";
 inline constexpr const char *logText = "logText";
 inline constexpr const char *logDoneButton = "logDoneButton";
+inline constexpr const char *logSearchField = "logSearchField";
+inline constexpr const char *logMatchCount = "logMatchCount";
+inline constexpr const char *logSaveButton = "logSaveButton";
+inline constexpr const char *logCopyButton = "logCopyButton";
 
 // Connection indicators.
 inline constexpr const char *connectivityIndicator = "connectivityIndicator";

@@ -156,7 +156,7 @@ void RootShell::connectMenu()
     // The menu stays open beneath the log panel.
     connect(m_sideMenu->seeLogsAction(), &QAction::triggered, this, [this] {
         if (m_context.bindings.appLog)
-            LogWidget::show(this, *m_context.bindings.appLog);
+            LogWidget::show(this, *m_context.bindings.appLog, m_context.fileChooser);
     });
     connect(m_sideMenu->checkUpdateAction(), &QAction::triggered, this, [this] {
         m_sideMenu->closeMenu();
