@@ -50,11 +50,7 @@ protected:
         core.basedCmd = stack.basedCmd();
         appInfor.coreInfor = core;
 
-        auto processInfo = std::make_unique<test_support::FakeProcessInfo>();
-        processInfo->path = programDir.filePath(QStringLiteral("tamso_dozi")).toStdString();
-        platformServices.processInfo = std::move(processInfo);
-        platformServices.knownFolders =
-            std::make_unique<test_support::FolderKnownFolders>(programDir.filePath(QStringLiteral("home")));
+        test_support::placeProgramIn(platformServices, programDir.path());
         AppBindings withPlatform = bindings();
         withPlatform.platform = &platformServices;
         // StackTestFixture puts back the bindings it found.

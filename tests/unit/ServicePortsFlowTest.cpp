@@ -1,6 +1,7 @@
 #include "home/logic/service_ports/ServicePortsFlow.h"
 
 #include "home/logic/service_ports/ServicePortsQuestions.h"
+#include "support/ScriptedStopAnswer.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -15,24 +16,12 @@ using test_support::HeldPort;
 using test_support::runTask;
 using test_support::toolCall;
 
-// Answers the stop question as told and records how often it was asked;
-// `leaveWhenAsked` makes the operator leave instead of answering.
-class ScriptedQuestions final : public ServicePortsQuestions
+// Answers the stop question as the test says.
+class ScriptedQuestions final : public ServicePortsQuestions, public test_support::ScriptedStopAnswer
 {
 public:
-    QCoro::Task<bool> askToStopServices() override
-    {
-        ++asked;
-        if (leaveWhenAsked)
-            stillAsking = false;
-        co_return stopAnswer;
-    }
+    QCoro::Task<bool> askToStopServices() override { co_return answer(); }
     bool isStillAsking() const override { return stillAsking; }
-
-    bool stopAnswer = true;
-    bool stillAsking = true;
-    bool leaveWhenAsked = false;
-    int asked = 0;
 };
 
 class ServicePortsFlowTest : public test_support::StackTestFixture
