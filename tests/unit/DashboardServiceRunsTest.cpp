@@ -72,7 +72,8 @@ TEST_F(DashboardServiceRunsTest, TheButtonsFollowTheStatusesLastRead)
     };
     EXPECT_FALSE(runs.anyRunning()) << "nothing is known before the first reading";
     for (const auto &example : cases) {
-        SCOPED_TRACE((example.database + QLatin1Char(' ') + example.data + QLatin1Char(' ') + example.core).toStdString());
+        const QStringList statuses{example.database, example.data, example.core};
+        SCOPED_TRACE(statuses.join(QLatin1Char(' ')).toStdString());
         readStatuses(example.database, example.data, example.core);
         EXPECT_EQ(runs.allRunning(), example.all);
         EXPECT_EQ(runs.anyRunning(), example.any);

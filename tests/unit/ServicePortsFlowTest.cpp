@@ -129,10 +129,10 @@ TEST_F(ServicePortsFlowTest, EachPortIsJudgedByItsTextThenByTheTool)
     // Without the tool nothing is asked.
     ASSERT_TRUE(QFile::remove(stack.toolPath()));
     EXPECT_FALSE(flow.isToolAvailable());
-    EXPECT_EQ(flow.verdictWithoutTool(QString::number(free)),
-              (PortCheckStatus{std::nullopt,
-                               QStringLiteral("tamso_cli.exe not found; port check runs after CLI is installed."),
-                               false}));
+    EXPECT_EQ(
+        flow.verdictWithoutTool(QString::number(free)),
+        (PortCheckStatus{std::nullopt,
+                         QStringLiteral("tamso_cli.exe not found; port check runs after CLI is installed."), false}));
 }
 
 TEST_F(ServicePortsFlowTest, EqualPortsConflict)
@@ -213,9 +213,9 @@ TEST_F(ServicePortsFlowTest, FailuresAreReportedAndNothingFollowsThem)
     // Without the tool the ports are stored, and the operator is told it is missing.
     ASSERT_TRUE(QFile::remove(stack.toolPath()));
     stack.clearCalls();
-    EXPECT_EQ(submit(6100, 6200),
-              (ServicePortsSubmitOutcome{Kind::Failed, QStringLiteral("Tamso CLI not found in the selected folder. "
-                                                                      "Please complete the installation step first.")}));
+    EXPECT_EQ(submit(6100, 6200), (ServicePortsSubmitOutcome{
+                                      Kind::Failed, QStringLiteral("Tamso CLI not found in the selected folder. "
+                                                                   "Please complete the installation step first.")}));
     EXPECT_EQ(stored(), (AppPortConfigModel{QStringLiteral("127.0.0.1"), 6200, 12345, 6100}));
     EXPECT_TRUE(stack.callTexts().isEmpty());
 }

@@ -11,8 +11,7 @@ using Kind = ToolReadyNextStep::Kind;
 using test_support::runTask;
 
 class ToolReadyNextStepTest : public test_support::StackTestFixture
-{
-};
+{};
 
 TEST_F(ToolReadyNextStepTest, RunningServicesSkipThePortsAndAnUnusablePublicTomlStopsTheWizard)
 {

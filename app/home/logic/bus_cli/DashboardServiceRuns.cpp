@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-DashboardServiceRuns::DashboardServiceRuns(BusCliCubit *busCli, TamsoCoreCubit *tamsoCore,
-                                           DashboardStatusPoll *poll, ClaimServiceChange claimServiceChange,
-                                           std::function<bool()> stillWanted, QObject *parent)
+DashboardServiceRuns::DashboardServiceRuns(BusCliCubit *busCli, TamsoCoreCubit *tamsoCore, DashboardStatusPoll *poll,
+                                           ClaimServiceChange claimServiceChange, std::function<bool()> stillWanted,
+                                           QObject *parent)
     : QObject(parent)
     , m_busCli(busCli)
     , m_tamsoCore(tamsoCore)

@@ -19,6 +19,8 @@
 namespace {
 
 const QString kMissingToolMessage = QStringLiteral("tamso_cli.exe not found; port check runs after CLI is installed.");
+const QString kMissingToolFolderMessage =
+    QStringLiteral("Tamso CLI not found in the selected folder. Please complete the installation step first.");
 const QString kDefaultDns = QStringLiteral("127.0.0.1");
 
 // The services that run with the old configuration, in the order they are stopped.
@@ -223,13 +225,14 @@ QCoro::Task<std::optional<ServicePortsSubmitOutcome>> ServicePortsFlow::submit(i
         if (!stillWanted())
             co_return std::nullopt;
         // Writing the tool's configuration from the store would write the old ports.
-        if (saved.isFailed())
-            co_return ServicePortsSubmitOutcome{
-                Kind::Failed, saved.error() ? saved.error()->message : QStringLiteral("The ports could not be stored.")};
+        if (saved.isFailed()) {
+            const QString text =
+                saved.error() ? saved.error()->message : QStringLiteral("The ports could not be stored.");
+            co_return ServicePortsSubmitOutcome{Kind::Failed, text};
+        }
     }
     if (!isToolAvailable())
-        co_return ServicePortsSubmitOutcome{Kind::Failed, QStringLiteral("Tamso CLI not found in the selected folder. "
-                                                                         "Please complete the installation step first.")};
+        co_return ServicePortsSubmitOutcome{Kind::Failed, kMissingToolFolderMessage};
 
     std::optional<QString> failure;
     RunningServices running;

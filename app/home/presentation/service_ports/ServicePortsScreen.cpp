@@ -186,7 +186,8 @@ PortField *ServicePortsScreen::fieldHoldingBack() const
 QCoro::Task<> ServicePortsScreen::submit()
 {
     const QPointer<ServicePortsScreen> self(this);
-    if (const std::optional<QString> conflict = ServicePortsFlow::conflict(m_databasePort->text(), m_dataPort->text())) {
+    if (const std::optional<QString> conflict =
+            ServicePortsFlow::conflict(m_databasePort->text(), m_dataPort->text())) {
         showError(*conflict);
         co_return;
     }

@@ -55,8 +55,8 @@ SettingScreen::SettingScreen(ScreenContext context, PathStyle pathStyle, QWidget
     m_folderEdit->setObjectName(QLatin1String(SettingObjectNames::folderEdit));
     m_folderEdit->setAccessibleName(QStringLiteral("Đường dẫn cài đặt"));
     const QPointer<SettingScreen> screen(this);
-    m_folderFlow = new InstallationFolderFlow(m_context.bindings, m_context.busCliCubit, m_pathStyle,
-                                              [screen] { return isStillShown(screen); }, this);
+    m_folderFlow = new InstallationFolderFlow(
+        m_context.bindings, m_context.busCliCubit, m_pathStyle, [screen] { return isStillShown(screen); }, this);
     m_folderEdit->setText(m_folderFlow->recordedFolder());
     m_folderEdit->setCursorPosition(static_cast<int>(m_folderEdit->text().size()));
     folderRow->addWidget(m_folderEdit, 1);
