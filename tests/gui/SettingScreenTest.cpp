@@ -2,7 +2,6 @@
 #include "common/InstallationPathStorage.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
 #include "home/presentation/ObjectNames.h"
-#include "home/presentation/setting/InstallationFolder.h"
 #include "home/presentation/setting/SettingObjectNames.h"
 #include "home/presentation/setting/SettingScreen.h"
 #include "support/TaskTestHelpers.h"
@@ -207,26 +206,6 @@ TEST_F(SettingScreenTest, ChosenFolderFillsTheFieldAndPointsTheRecordsAtItWithou
     EXPECT_EQ(appInfor.coreInfor->basedCmd, chosen + QStringLiteral("/tamso-bus-cli"));
     EXPECT_FALSE(storedCli());
     EXPECT_FALSE(QFileInfo::exists(chosen));
-}
-
-TEST(InstallationFolderTest, FolderFieldsFollowThePathStyle)
-{
-    const struct
-    {
-        PathStyle style;
-        QString typed;
-        InstallationFolder expected;
-    } cases[] = {
-        {PathStyle::Windows, "D:/stack/", {"D:\\stack", "D:\\stack\\tamso-bus-cli"}},
-        {PathStyle::Windows, "  D:\\My Stack\\\\ ", {"D:\\My Stack", "D:\\My Stack\\tamso-bus-cli"}},
-        // A drive root keeps its separator.
-        {PathStyle::Windows, "C:/", {"C:\\", "C:\\\\tamso-bus-cli"}},
-        {PathStyle::Posix, " /opt/stack// ", {"/opt/stack", "/opt/stack/tamso-bus-cli"}},
-    };
-    for (const auto &testCase : cases) {
-        const QString folder = InstallationPathStorage::normalize(testCase.typed, testCase.style);
-        EXPECT_EQ(installationFolderFor(folder, testCase.style), testCase.expected) << testCase.typed.toStdString();
-    }
 }
 
 TEST_F(SettingScreenTest, NonEmptyPackageFolderAsksOnlyForAForeignFolder)

@@ -21,11 +21,7 @@ StackShellTestFixture::StackShellTestFixture()
     core.basedCmd = stack.basedCmd();
     appInfor.coreInfor = core;
 
-    auto processInfo = std::make_unique<test_support::FakeProcessInfo>();
-    processInfo->path = programDir.filePath(QStringLiteral("tamso_dozi")).toStdString();
-    platformServices.processInfo = std::move(processInfo);
-    platformServices.knownFolders =
-        std::make_unique<test_support::FolderKnownFolders>(programDir.filePath(QStringLiteral("home")));
+    test_support::placeProgramIn(platformServices, programDir.path());
 
     programBindings = bindings();
     programBindings.platform = &platformServices;

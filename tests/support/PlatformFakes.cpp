@@ -1,9 +1,21 @@
 #include "support/PlatformFakes.h"
 
+#include "platform/PlatformServices.h"
+
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 namespace test_support {
+
+void placeProgramIn(platform::PlatformServices &services, const QString &programDir)
+{
+    const QDir folder(programDir);
+    auto processInfo = std::make_unique<FakeProcessInfo>();
+    processInfo->path = folder.filePath(QStringLiteral("tamso_dozi")).toStdString();
+    services.processInfo = std::move(processInfo);
+    services.knownFolders = std::make_unique<FolderKnownFolders>(folder.filePath(QStringLiteral("home")));
+}
 
 bool isLogTimestamp(const QString &text)
 {

@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <string>
 
+namespace platform {
+struct PlatformServices;
+}
+
 // Stand-ins for the platform facilities and helpers around the log file.
 namespace test_support {
 
@@ -86,6 +90,11 @@ public:
     std::string productVersion() override { return "1.2.3"; }
     std::int64_t processId() override { return 4242; }
 };
+
+// Gives `services` a program "tamso_dozi" in `programDir`, whose user folders
+// lie in its "home" subfolder: what the program keeps beside itself or in the
+// user's folders stays in `programDir`.
+void placeProgramIn(platform::PlatformServices &services, const QString &programDir);
 
 // One line of the application log file, split at "] ".
 struct LogFileLine

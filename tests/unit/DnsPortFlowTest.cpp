@@ -1,6 +1,7 @@
 #include "home/logic/dns_port/DnsPortFlow.h"
 
 #include "home/logic/dns_port/DnsPortQuestions.h"
+#include "support/ScriptedStopAnswer.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -12,24 +13,12 @@ using Kind = DnsPortProceedOutcome::Kind;
 using test_support::runTask;
 using test_support::toolCall;
 
-// Answers the stop question as told and records how often it was asked;
-// `leaveWhenAsked` makes the operator leave instead of answering.
-class ScriptedQuestions final : public DnsPortQuestions
+// Answers the stop question as the test says.
+class ScriptedQuestions final : public DnsPortQuestions, public test_support::ScriptedStopAnswer
 {
 public:
-    QCoro::Task<bool> askToStopCore() override
-    {
-        ++asked;
-        if (leaveWhenAsked)
-            stillAsking = false;
-        co_return stopAnswer;
-    }
+    QCoro::Task<bool> askToStopCore() override { co_return answer(); }
     bool isStillAsking() const override { return stillAsking; }
-
-    bool stopAnswer = true;
-    bool stillAsking = true;
-    bool leaveWhenAsked = false;
-    int asked = 0;
 };
 
 class DnsPortFlowTest : public test_support::StackTestFixture

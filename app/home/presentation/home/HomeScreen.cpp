@@ -1,7 +1,7 @@
 #include "home/presentation/home/HomeScreen.h"
 
-#include "home/data/bus_cli/StackConstants.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
+#include "home/logic/bus_cli/DashboardServiceRuns.h"
 #include "home/logic/bus_cli/DashboardStatusPoll.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/MessageDialog.h"
@@ -19,24 +19,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
 
-struct ShownService
+// The rows' labels, in the order the poll queries the services.
+const QStringList &serviceLabels()
 {
-    QString service;
-    QString label;
-};
-
-// The rows, in the order the poll queries them.
-const QList<ShownService> &serviceRows()
-{
-    static const QList<ShownService> rows{{Stack::postgres, QStringLiteral("Database")},
-                                          {Stack::mosquitto, QStringLiteral("Data service")},
-                                          {Stack::tamsoCore, QStringLiteral("Core service")}};
-    return rows;
+    static const QStringList labels{QStringLiteral("Database"), QStringLiteral("Data service"),
+                                    QStringLiteral("Core service")};
+    return labels;
 }
 
 const QString kInitializingStatus = InstallingBusCli::initializingMessage;
@@ -53,6 +45,10 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     m_poll = new DashboardStatusPoll(m_context.bindings, statusPollPeriod, [screen] { return isStillShown(screen); },
                                      this);
     m_poll->timer()->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
+    m_runs = new DashboardServiceRuns(
+        m_context.busCliCubit, m_context.tamsoCoreCubit, m_poll,
+        [context = m_context] { return context.beginServiceChange(); }, [screen] { return isStillShown(screen); },
+        this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 32);
@@ -85,10 +81,11 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     auto *rowsLayout = new QVBoxLayout(m_rowsPanel);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(4);
-    for (const ShownService &shown : serviceRows()) {
-        auto *row = new ServiceStatusRow(shown.service, shown.label, m_rowsPanel);
+    for (qsizetype i = 0; i < DashboardStatusPoll::services.size(); ++i) {
+        const QString &service = DashboardStatusPoll::services.at(i);
+        auto *row = new ServiceStatusRow(service, serviceLabels().at(i), m_rowsPanel);
         rowsLayout->addWidget(row);
-        m_rows.insert(shown.service, row);
+        m_rows.insert(service, row);
     }
     cardLayout->addWidget(m_rowsPanel);
     layout->addWidget(card, 0, Qt::AlignHCenter);
@@ -112,7 +109,7 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
 
     connect(configureDns, &QPushButton::clicked, this, [this] { m_context.navigate(QStringLiteral("/dns_port")); });
     connect(configurePorts, &QPushButton::clicked, this, [this] { openServicePorts(); });
-    connect(m_startButton, &QPushButton::clicked, this, [this] { startServices(); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] { m_runs->start(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { confirmAndStopServices(); });
 
     render();
@@ -120,34 +117,8 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
         connect(m_context.busCliCubit, &StateHolderBase::stateChanged, this, &HomeScreen::onBusCliStateChanged);
 
     connect(m_poll, &StateHolderBase::stateChanged, this, [this] { render(); });
+    connect(m_runs, &DashboardServiceRuns::busyChanged, this, [this] { render(); });
     m_poll->start();
-}
-
-QCoro::Task<> HomeScreen::startServices()
-{
-    const QPointer<HomeScreen> self(this);
-    BusCliCubit *busCli = m_context.busCliCubit;
-    if (!busCli || m_busy || allRunning())
-        co_return;
-    std::optional<ServiceChangeGuard::Pass> pass = m_context.beginServiceChange();
-    if (!pass)
-        co_return;
-    const int run = beginRun();
-    co_await busCli->startServicesWithReconfigure();
-    // The services are changed; what follows only reads.
-    pass.reset();
-    if (!isStillShown(self))
-        co_return;
-    co_await m_poll->refresh();
-    if (!isStillShown(self))
-        co_return;
-    TamsoCoreCubit *core = m_context.tamsoCoreCubit;
-    if (core && !m_context.busCliCubit->is<BusCliError>()) {
-        co_await core->checkLoginStatus();
-        if (!isStillShown(self))
-            co_return;
-    }
-    endRun(run);
 }
 
 QCoro::Task<> HomeScreen::confirmAndStopServices()
@@ -159,35 +130,14 @@ QCoro::Task<> HomeScreen::confirmAndStopServices()
     const bool stop = co_await askToStop(this, dialogName, title, question);
     if (!isStillShown(self) || !stop)
         co_return;
-    co_await stopServices();
-}
-
-QCoro::Task<bool> HomeScreen::stopServices()
-{
-    const QPointer<HomeScreen> self(this);
-    BusCliCubit *busCli = m_context.busCliCubit;
-    if (!busCli || m_busy || !anyRunning())
-        co_return false;
-    std::optional<ServiceChangeGuard::Pass> pass = m_context.beginServiceChange();
-    if (!pass)
-        co_return false;
-    const int run = beginRun();
-    co_await busCli->stopCoreDataDbServicesOnly();
-    pass.reset();
-    if (!isStillShown(self))
-        co_return false;
-    co_await m_poll->refresh();
-    if (!isStillShown(self))
-        co_return false;
-    endRun(run);
-    co_return true;
+    co_await m_runs->stop();
 }
 
 QCoro::Task<> HomeScreen::openServicePorts()
 {
     const QPointer<HomeScreen> self(this);
     const QString route = QStringLiteral("/service_ports");
-    if (!portServicesRunning()) {
+    if (!m_runs->portServicesRunning()) {
         m_context.navigate(route);
         co_return;
     }
@@ -197,9 +147,9 @@ QCoro::Task<> HomeScreen::openServicePorts()
     const bool stop = co_await askToStop(this, dialogName, title, question);
     if (!isStillShown(self) || !stop)
         co_return;
-    const bool stopped = co_await stopServices();
+    const bool stopped = co_await m_runs->stop();
     // A failed stop is reported by its own dialog; the operator stays here.
-    if (stopped && isStillShown(self) && !portServicesRunning())
+    if (stopped && isStillShown(self) && !m_runs->portServicesRunning())
         m_context.navigate(route);
 }
 
@@ -221,7 +171,7 @@ QCoro::Task<> HomeScreen::showStartErrorDialog(QString message)
         co_return;
     m_errorDialogOpen = false;
     if (answer == 1 && isStillShown(self))
-        startServices();
+        m_runs->start();
 }
 
 void HomeScreen::onBusCliStateChanged()
@@ -235,43 +185,9 @@ void HomeScreen::onBusCliStateChanged()
             m_poll->showDatabaseInitializing();
         }
     } else if (const auto *error = std::get_if<BusCliError>(&state)) {
-        m_busy = false;
-        render();
+        m_runs->endFailedRun();
         showStartErrorDialog(error->message);
     }
-}
-
-int HomeScreen::beginRun()
-{
-    m_busy = true;
-    render();
-    return ++m_lastRun;
-}
-
-void HomeScreen::endRun(int run)
-{
-    if (run != m_lastRun)
-        return;
-    m_busy = false;
-    render();
-}
-
-bool HomeScreen::allRunning() const
-{
-    return std::all_of(m_poll->statuses().cbegin(), m_poll->statuses().cend(),
-                       [](const QString &status) { return status == Stack::running; });
-}
-
-bool HomeScreen::portServicesRunning() const
-{
-    return m_poll->statuses().value(Stack::postgres) == Stack::running &&
-           m_poll->statuses().value(Stack::mosquitto) == Stack::running;
-}
-
-bool HomeScreen::anyRunning() const
-{
-    return std::any_of(m_poll->statuses().cbegin(), m_poll->statuses().cend(),
-                       [](const QString &status) { return status == Stack::running; });
 }
 
 void HomeScreen::render()
@@ -281,9 +197,10 @@ void HomeScreen::render()
     m_rowsPanel->setVisible(!loading);
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
         it.value()->setStatus(m_poll->statuses().value(it.key()));
-    m_startButton->setText(m_busy ? QStringLiteral("Starting...") : QStringLiteral("Start services"));
-    m_startButton->setEnabled(!loading && !m_busy && !allRunning());
+    const bool busy = m_runs->isBusy();
+    m_startButton->setText(busy ? QStringLiteral("Starting...") : QStringLiteral("Start services"));
+    m_startButton->setEnabled(!loading && !busy && !m_runs->allRunning());
     // One busy flag serves both buttons.
-    m_stopButton->setText(m_busy ? QStringLiteral("Stopping...") : QStringLiteral("Stop DB/Data/Core"));
-    m_stopButton->setEnabled(!loading && !m_busy && anyRunning());
+    m_stopButton->setText(busy ? QStringLiteral("Stopping...") : QStringLiteral("Stop DB/Data/Core"));
+    m_stopButton->setEnabled(!loading && !busy && m_runs->anyRunning());
 }

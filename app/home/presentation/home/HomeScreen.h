@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+class DashboardServiceRuns;
 class DashboardStatusPoll;
 class QPushButton;
 class ServiceStatusRow;
@@ -28,30 +29,18 @@ public:
                         QWidget *parent = nullptr);
 
 private:
-    QCoro::Task<> startServices();
     QCoro::Task<> confirmAndStopServices();
-    // Stops the three services; false when another flow holds them or the
-    // screen went away meanwhile.
-    QCoro::Task<bool> stopServices();
     // The service ports can be changed only while the database and the data
     // service are stopped: offers to stop them first.
     QCoro::Task<> openServicePorts();
     QCoro::Task<> showStartErrorDialog(QString message);
     void onBusCliStateChanged();
-    // Starts a start or stop run; `endRun` clears the busy flag only for the
-    // latest one, so an earlier run that ends late cannot re-enable the buttons.
-    int beginRun();
-    void endRun(int run);
-    bool allRunning() const;
-    bool anyRunning() const;
-    bool portServicesRunning() const;
     void render();
 
     ScreenContext m_context;
     DashboardStatusPoll *m_poll = nullptr;
-    bool m_busy = false;
+    DashboardServiceRuns *m_runs = nullptr;
     bool m_errorDialogOpen = false;
-    int m_lastRun = 0;
 
     QMap<QString, ServiceStatusRow *> m_rows;
     QWidget *m_rowsPanel = nullptr;

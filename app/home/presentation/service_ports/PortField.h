@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/presentation/service_ports/PortCheckStatus.h"
+#include "home/logic/service_ports/PortCheckStatus.h"
 
 #include <QTimer>
 #include <QWidget>

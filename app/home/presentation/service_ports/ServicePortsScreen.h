@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/logic/service_ports/ServicePortsFlow.h"
+#include "home/logic/service_ports/ServicePortsQuestions.h"
 #include "home/presentation/shell/ScreenContext.h"
 
 #include <qcoro/qcorotask.h>
@@ -12,7 +14,6 @@
 
 class PortField;
 class QPushButton;
-struct PortCheckStatus;
 
 // The pause after the last edit of a port field before its port is checked.
 struct ServicePortsTiming
@@ -25,7 +26,7 @@ struct ServicePortsTiming
 // choice, writes it into the tool's configuration, offers to stop services
 // that still run with the old one, and moves on to "/dns_port" (from the
 // installation wizard, route argument `nextToDns` true) or back to "/home".
-class ServicePortsScreen : public QWidget
+class ServicePortsScreen : public QWidget, private ServicePortsQuestions
 {
     Q_OBJECT
 public:
@@ -38,7 +39,7 @@ public:
     QString nextRoute() const;
 
 private:
-    enum class Port { Database, Data };
+    using Port = ServicePort;
 
     QCoro::Task<> load();
     void fillFromPublicToml(const QString &basedCmd);
@@ -54,10 +55,11 @@ private:
     // The first field whose port may not be submitted yet, if any.
     PortField *fieldHoldingBack() const;
 
-    QString basedCmd() const;
-    bool isToolAvailable() const;
     PortField *field(Port port) const;
     void showError(const QString &message);
+
+    QCoro::Task<bool> askToStopServices() override;
+    bool isStillAsking() const override;
 
     ScreenContext m_context;
     bool m_nextToDns = false;
@@ -65,4 +67,5 @@ private:
     PortField *m_databasePort;
     PortField *m_dataPort;
     QPushButton *m_doneButton;
+    ServicePortsFlow *m_flow = nullptr;
 };

@@ -1,15 +1,11 @@
 #include "home/presentation/setting/SettingScreen.h"
 
-#include "common/AppException.h"
-#include "common/InstallationPathStorage.h"
-#include "common/SecureStorage.h"
-#include "home/data/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
+#include "home/logic/installation/InstallationFolderFlow.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/setting/InstallProgressOverlay.h"
-#include "home/presentation/setting/InstallationFolder.h"
 #include "home/presentation/setting/SettingObjectNames.h"
 #include "home/presentation/setting/ToolReadyNextStep.h"
 #include "home/presentation/widgets/InitialFocus.h"
@@ -30,33 +26,10 @@
 
 namespace {
 
-const QString kEmptyPathMessage = QStringLiteral("Đường dẫn cài đặt không được để trống");
 const QString kNonEmptyFolderTitle = QStringLiteral("Thư mục cài đặt");
 const QString kNonEmptyFolderText = QStringLiteral("Thư mục đã tồn tại và không rỗng (bản cài cũ). Chọn thư mục khác "
                                                    "hoặc xử lý nội dung trước khi tải Tamso CLI.");
 constexpr int kFolderIconSize = 35;
-
-QString failureMessage(const ResState<QVariantMap> &result)
-{
-    if (result.error() && !result.error()->message.isEmpty())
-        return result.error()->message;
-    return QStringLiteral("The installation records could not be stored");
-}
-
-// Stores the CLI record, then the core record; yields the failure's text, or
-// nothing when both were stored. The store is program-wide.
-QCoro::Task<std::optional<QString>> storeRecords(SecureStorage *storage, TamsoCliModel cli, TamsoCoreModel core)
-{
-    if (!storage)
-        co_return std::nullopt;
-    const ResState<QVariantMap> cliStored = co_await storage->saveTamsoCli(cli);
-    if (cliStored.isFailed())
-        co_return failureMessage(cliStored);
-    const ResState<QVariantMap> coreStored = co_await storage->saveTamsoCore(core);
-    if (coreStored.isFailed())
-        co_return failureMessage(coreStored);
-    co_return std::nullopt;
-}
 
 } // namespace
 
@@ -81,9 +54,10 @@ SettingScreen::SettingScreen(ScreenContext context, PathStyle pathStyle, QWidget
     m_folderEdit = new QLineEdit(this);
     m_folderEdit->setObjectName(QLatin1String(SettingObjectNames::folderEdit));
     m_folderEdit->setAccessibleName(QStringLiteral("Đường dẫn cài đặt"));
-    const AppInfor *appInfor = m_context.bindings.appInfor;
-    if (appInfor && appInfor->cliInfor)
-        m_folderEdit->setText(appInfor->cliInfor->installationDir);
+    const QPointer<SettingScreen> screen(this);
+    m_folderFlow = new InstallationFolderFlow(
+        m_context.bindings, m_context.busCliCubit, m_pathStyle, [screen] { return isStillShown(screen); }, this);
+    m_folderEdit->setText(m_folderFlow->recordedFolder());
     m_folderEdit->setCursorPosition(static_cast<int>(m_folderEdit->text().size()));
     folderRow->addWidget(m_folderEdit, 1);
 
@@ -167,18 +141,15 @@ QCoro::Task<> SettingScreen::chooseFolder()
 {
     const QPointer<SettingScreen> self(this);
     FileChooser *chooser = m_context.fileChooser;
-    AppInfor *appInfor = m_context.bindings.appInfor;
     if (!chooser)
         co_return;
-    const QString startFolder = appInfor && appInfor->cliInfor ? appInfor->cliInfor->installationDir : QString();
+    const QString startFolder = m_folderFlow->recordedFolder();
     const QString noTitle;
     const std::optional<QString> chosen = co_await chooser->chooseFolder(this, noTitle, startFolder);
     if (!isStillShown(self) || !chosen)
         co_return;
     m_folderEdit->setText(*chosen);
-    // Nothing is stored until the selection is completed.
-    if (appInfor)
-        applyInstallationFolder(*appInfor, installationFolderFor(*chosen, m_pathStyle));
+    m_folderFlow->choose(*chosen);
 }
 
 QCoro::Task<> SettingScreen::completeSelection()
@@ -187,50 +158,14 @@ QCoro::Task<> SettingScreen::completeSelection()
     BusCliCubit *cubit = m_context.busCliCubit;
     if (!cubit || m_completing || m_checkingNextStep || cubit->is<InstallingBusCli>())
         co_return;
-    const QString text = m_folderEdit->text();
-    if (text.trimmed().isEmpty()) {
-        showErrorDialog(kEmptyPathMessage);
-        co_return;
-    }
-    AppInfor *appInfor = m_context.bindings.appInfor;
-    if (!appInfor || !appInfor->cliInfor) {
-        showErrorDialog(QStringLiteral("CLI record not found"));
-        co_return;
-    }
-    if (!appInfor->coreInfor) {
-        showErrorDialog(QStringLiteral("Core record not found"));
-        co_return;
-    }
-
     m_completing = true;
-    const PathStyle style = m_pathStyle;
-    const QString folder = InstallationPathStorage::normalize(text, style);
-    bool knownInstall = false;
-    std::optional<QString> failure;
-    try {
-        // Asked before the marker is written, which would make every folder known.
-        knownInstall = InstallationPathStorage::isKnownInstall(folder, style);
-        applyInstallationFolder(*appInfor, installationFolderFor(folder, style));
-        InstallationPathStorage::save(folder, style);
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
-    if (!failure) {
-        QCoro::Task<std::optional<QString>> storing =
-            storeRecords(m_context.bindings.secureStorage, *appInfor->cliInfor, *appInfor->coreInfor);
-        failure = co_await std::move(storing);
-    }
-    if (!isStillShown(self))
-        co_return;
-    if (failure) {
-        m_completing = false;
-        showErrorDialog(*failure);
-        co_return;
-    }
-    co_await cubit->ensureCliDownloadedOnly(knownInstall);
-    if (!self)
+    QCoro::Task<std::optional<InstallationFolderOutcome>> completing = m_folderFlow->complete(m_folderEdit->text());
+    const std::optional<InstallationFolderOutcome> outcome = co_await std::move(completing);
+    if (!self || (!outcome && !isStillShown(self)))
         co_return;
     m_completing = false;
+    if (outcome && outcome->kind == InstallationFolderOutcome::Kind::Refused)
+        showErrorDialog(outcome->text);
 }
 
 QCoro::Task<> SettingScreen::continueWhenToolReady()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class InstallProgressOverlay;
+class InstallationFolderFlow;
 class QGraphicsOpacityEffect;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,7 @@ private:
     QPushButton *m_completeButton = nullptr;
     QGraphicsOpacityEffect *m_completeFade = nullptr;
     InstallProgressOverlay *m_progress = nullptr;
+    InstallationFolderFlow *m_folderFlow = nullptr;
     // A press is being handled (stores, then the installation flow), or the
     // ready tool's next step is being looked up: further presses would start
     // a second flow beside the running one.

@@ -1,37 +1,26 @@
 #include "home/presentation/setting/ToolReadyNextStep.h"
 
-#include "common/AppException.h"
-#include "home/data/bus_cli/BusCliRepo.h"
-#include "home/data/bus_cli/PublicTomlServiceConfig.h"
-#include "home/data/models/AppInfor.h"
+#include "home/logic/installation/ToolReadyNextStep.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/widgets/StillShown.h"
-#include "home/data/models/ToolFolderOf.h"
-
-#include <optional>
 
 QCoro::Task<> continueWizardAfterToolReady(QPointer<QWidget> screen, ScreenContext context)
 {
-    const QString basedCmd = toolFolderOf(context.bindings.appInfor);
-    const BusCliRepo repo(context.bindings);
-    bool servicesRunning = false;
-    std::optional<QString> failure;
-    try {
-        servicesRunning = co_await repo.trySkipServicePortsWhenRunning(basedCmd);
-    } catch (const PublicTomlIllDefinedException &error) {
-        failure = error.userMessage();
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
+    using Kind = ToolReadyNextStep::Kind;
+    QCoro::Task<ToolReadyNextStep> finding = findToolReadyNextStep(context.bindings);
+    const ToolReadyNextStep next = co_await std::move(finding);
     if (!isStillShown(screen))
         co_return;
-    if (failure) {
+    switch (next.kind) {
+    case Kind::InvalidConfiguration:
         if (context.appDialog)
-            context.appDialog->showErrorDialog(screen, *failure, QStringLiteral("Invalid configuration"));
-        co_return;
-    }
-    if (servicesRunning)
+            context.appDialog->showErrorDialog(screen, next.text, QStringLiteral("Invalid configuration"));
+        break;
+    case Kind::DnsPort:
         context.navigate(QStringLiteral("/dns_port"));
-    else
+        break;
+    case Kind::ServicePorts:
         context.navigate(QStringLiteral("/service_ports"), QVariantMap{{QStringLiteral("nextToDns"), true}});
+        break;
+    }
 }

@@ -1,4 +1,4 @@
-#include "home/presentation/service_ports/PortCheckStatus.h"
+#include "home/logic/service_ports/PortCheckStatus.h"
 
 QString PortCheckStatus::lineText() const
 {

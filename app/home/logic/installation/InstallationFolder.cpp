@@ -1,4 +1,4 @@
-#include "home/presentation/setting/InstallationFolder.h"
+#include "home/logic/installation/InstallationFolder.h"
 
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"

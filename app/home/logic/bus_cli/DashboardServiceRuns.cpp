@@ -1,0 +1,116 @@
+#include "home/logic/bus_cli/DashboardServiceRuns.h"
+
+#include "home/data/bus_cli/StackConstants.h"
+#include "home/logic/bus_cli/BusCliCubit.h"
+#include "home/logic/bus_cli/DashboardStatusPoll.h"
+#include "home/logic/tamso_core/TamsoCoreCubit.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+DashboardServiceRuns::DashboardServiceRuns(BusCliCubit *busCli, TamsoCoreCubit *tamsoCore, DashboardStatusPoll *poll,
+                                           ClaimServiceChange claimServiceChange, std::function<bool()> stillWanted,
+                                           QObject *parent)
+    : QObject(parent)
+    , m_busCli(busCli)
+    , m_tamsoCore(tamsoCore)
+    , m_poll(poll)
+    , m_claimServiceChange(std::move(claimServiceChange))
+    , m_stillWanted(std::move(stillWanted))
+{}
+
+bool DashboardServiceRuns::allRunning() const
+{
+    return std::all_of(m_poll->statuses().cbegin(), m_poll->statuses().cend(),
+                       [](const QString &status) { return status == Stack::running; });
+}
+
+bool DashboardServiceRuns::anyRunning() const
+{
+    return std::any_of(m_poll->statuses().cbegin(), m_poll->statuses().cend(),
+                       [](const QString &status) { return status == Stack::running; });
+}
+
+bool DashboardServiceRuns::portServicesRunning() const
+{
+    return m_poll->statuses().value(Stack::postgres) == Stack::running &&
+           m_poll->statuses().value(Stack::mosquitto) == Stack::running;
+}
+
+void DashboardServiceRuns::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+int DashboardServiceRuns::beginRun()
+{
+    setBusy(true);
+    return ++m_lastRun;
+}
+
+void DashboardServiceRuns::endRun(int run)
+{
+    if (run == m_lastRun)
+        setBusy(false);
+}
+
+void DashboardServiceRuns::endFailedRun()
+{
+    setBusy(false);
+}
+
+QCoro::Task<> DashboardServiceRuns::start()
+{
+    const QPointer<DashboardServiceRuns> self(this);
+    const auto stillWanted = [&self] { return self && self->isStillWanted(); };
+    BusCliCubit *const busCli = m_busCli;
+    TamsoCoreCubit *const tamsoCore = m_tamsoCore;
+    DashboardStatusPoll *const poll = m_poll;
+    if (!busCli || m_busy || allRunning())
+        co_return;
+    std::optional<ServiceChangeGuard::Pass> pass = m_claimServiceChange();
+    if (!pass)
+        co_return;
+    const int run = beginRun();
+    co_await busCli->startServicesWithReconfigure();
+    // The services are changed; what follows only reads.
+    pass.reset();
+    if (!stillWanted())
+        co_return;
+    co_await poll->refresh();
+    if (!stillWanted())
+        co_return;
+    if (tamsoCore && !busCli->is<BusCliError>()) {
+        co_await tamsoCore->checkLoginStatus();
+        if (!stillWanted())
+            co_return;
+    }
+    endRun(run);
+}
+
+QCoro::Task<bool> DashboardServiceRuns::stop()
+{
+    const QPointer<DashboardServiceRuns> self(this);
+    const auto stillWanted = [&self] { return self && self->isStillWanted(); };
+    BusCliCubit *const busCli = m_busCli;
+    DashboardStatusPoll *const poll = m_poll;
+    if (!busCli || m_busy || !anyRunning())
+        co_return false;
+    std::optional<ServiceChangeGuard::Pass> pass = m_claimServiceChange();
+    if (!pass)
+        co_return false;
+    const int run = beginRun();
+    co_await busCli->stopCoreDataDbServicesOnly();
+    pass.reset();
+    if (!stillWanted())
+        co_return false;
+    co_await poll->refresh();
+    if (!stillWanted())
+        co_return false;
+    endRun(run);
+    co_return true;
+}

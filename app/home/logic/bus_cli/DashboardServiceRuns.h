@@ -1,0 +1,65 @@
+#pragma once
+
+#include "home/logic/bus_cli/ServiceChangeGuard.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class BusCliCubit;
+class DashboardStatusPoll;
+class TamsoCoreCubit;
+
+// The dashboard's start and stop: what the buttons may do from the statuses
+// the poll last read, and the runs themselves. A start reconfigures and starts
+// the stack, reads the statuses again and checks the core service's sign-in; a
+// stop stops the database, data and core services and reads the statuses
+// again. One run is busy at a time; a run that ends after a later one began
+// leaves the busy flag to the later run.
+//
+// `claimServiceChange` claims the one flow that may change the services (and
+// tells the operator when another holds it); `stillWanted` says whether the
+// dashboard is still shown: once it is not, a run stops at its next step.
+class DashboardServiceRuns : public QObject
+{
+    Q_OBJECT
+public:
+    using ClaimServiceChange = std::function<std::optional<ServiceChangeGuard::Pass>()>;
+
+    DashboardServiceRuns(BusCliCubit *busCli, TamsoCoreCubit *tamsoCore, DashboardStatusPoll *poll,
+                         ClaimServiceChange claimServiceChange, std::function<bool()> stillWanted,
+                         QObject *parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    bool allRunning() const;
+    bool anyRunning() const;
+    // The database and the data service run: their ports cannot be changed now.
+    bool portServicesRunning() const;
+
+    QCoro::Task<> start();
+    // False when nothing was stopped: nothing ran, another flow holds the
+    // services, or the dashboard went away meanwhile.
+    QCoro::Task<bool> stop();
+    // A run has failed and was reported: the buttons are free again.
+    void endFailedRun();
+
+signals:
+    void busyChanged();
+
+private:
+    int beginRun();
+    void endRun(int run);
+    void setBusy(bool busy);
+    bool isStillWanted() const { return m_stillWanted(); }
+
+    BusCliCubit *m_busCli;
+    TamsoCoreCubit *m_tamsoCore;
+    DashboardStatusPoll *m_poll;
+    ClaimServiceChange m_claimServiceChange;
+    std::function<bool()> m_stillWanted;
+    bool m_busy = false;
+    int m_lastRun = 0;
+};
