@@ -5,10 +5,14 @@
 // work card shows their progress as on the screen. A 10 ms timer on the
 // window's thread measures how late it comes. Given the folder of the tool
 // (the simulator), it also measures the dashboard's status poll: rounds of
-// the three status queries the dashboard asks every period.
+// the three status queries the dashboard asks every period. With the
+// settings file of TAMSO_SETTINGS_INI naming a release server, it also
+// measures a tool package download, saved and unpacked as at installation.
 //
 //   ui_stall_bench OUTPUT.json [TOOL_FOLDER]
 #include "bindings/AppBindings.h"
+#include "common/AppLog.h"
+#include "common/AppSettings.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
@@ -29,6 +33,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -88,6 +93,25 @@ QCoro::Task<std::optional<KepwareFileOutcome>> pollStatuses(QString toolFolder)
     co_return KepwareFileOutcome::success(QStringLiteral("%1 statuses read").arg(answered));
 }
 
+// The tool package from the release server the settings name (the bench's
+// own, served slowly in chunks as over a real line), saved and unpacked.
+QCoro::Task<std::optional<KepwareFileOutcome>> downloadToolPackage(QString folder)
+{
+    AppSettings settings(qEnvironmentVariable("TAMSO_SETTINGS_INI"));
+    AppLog appLog;
+    QNetworkAccessManager network;
+    AppBindings bindings;
+    bindings.settings = &settings;
+    bindings.appLog = &appLog;
+    bindings.network = &network;
+    const BusCliRepo repo(bindings);
+    const QString address = repo.toolPackageAddress(Stack::freshToolPackageVersion);
+    const QString zipName = BusCliRepo::toolPackageZipName(Stack::freshToolPackageVersion);
+    QCoro::Task<bool> downloading = repo.downloadCli(address, folder, zipName, nullptr, nullptr);
+    const bool done = co_await std::move(downloading);
+    co_return KepwareFileOutcome::success(done ? QStringLiteral("downloaded") : QStringLiteral("not downloaded"));
+}
+
 QCoro::Task<int> run(QString outputPath, QString toolFolder)
 {
     QTemporaryDir folder;
@@ -145,6 +169,11 @@ QCoro::Task<int> run(QString outputPath, QString toolFolder)
         QCoro::Task<QJsonObject> polling = measured(meter, pollStatuses(toolFolder));
         const QJsonObject polled = co_await std::move(polling);
         figures.insert(QStringLiteral("poll"), polled);
+    }
+    if (!qEnvironmentVariableIsEmpty("TAMSO_SETTINGS_INI")) {
+        QCoro::Task<QJsonObject> downloading = measured(meter, downloadToolPackage(folder.filePath(QStringLiteral("tool"))));
+        const QJsonObject downloaded = co_await std::move(downloading);
+        figures.insert(QStringLiteral("download"), downloaded);
     }
 
     QFile output(outputPath);

@@ -551,7 +551,8 @@ def fill_table(table, figures):
     if "stall" in figures:
         table.section("8. The window while the Kepware files work: how late a 10 ms timer comes")
         for key, title in (("sync", "port sync, 10,000 devices"), ("import", "import, 100,000 known rows"),
-                           ("poll", "dashboard poll, 10 rounds of 3 queries")):
+                           ("poll", "dashboard poll, 10 rounds of 3 queries"),
+                           ("download", "tool package download and unpacking")):
             if key not in figures["stall"]:
                 continue
             stall = figures["stall"][key]

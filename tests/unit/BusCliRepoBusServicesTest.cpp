@@ -376,8 +376,9 @@ TEST_F(BusCliRepoBusServicesTest, APortTakenNamesWhoHoldsItUnderTheTextAndInTheL
                                .arg(QCoreApplication::applicationPid());
     EXPECT_EQ(text, QStringLiteral("Enable CLI failed: Data port %1 is occupied. Please reconfigure.\n%2")
                         .arg(QString::number(held.port()), holder));
-    EXPECT_TRUE(containsInOrder(logLines(), {QStringLiteral("Uplink port %1 is occupied\n").arg(held.port()),
-                                             QStringLiteral("Port %1 is held by %2\n").arg(held.port()).arg(holder)}));
+    EXPECT_TRUE(containsInOrder(logLines(), {QStringLiteral("Port %1 is occupied\n").arg(held.port()),
+                                             QStringLiteral("Port %1 is held by %2\n").arg(held.port()).arg(holder),
+                                             QStringLiteral("Uplink port %1 is occupied\n").arg(held.port())}));
 }
 
 TEST_F(BusCliRepoBusServicesTest, EnableFailureTextsByStep)

@@ -1,13 +1,17 @@
 #include "home/logic/service_ports/ServicePortsFlow.h"
 
 #include "home/logic/service_ports/ServicePortsQuestions.h"
+#include "platform/PlatformServices.h"
+#include "platform/linux/LinuxPortOwners.h"
 #include "support/ScriptedStopAnswer.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -133,6 +137,25 @@ TEST_F(ServicePortsFlowTest, EachPortIsJudgedByItsTextThenByTheTool)
         flow.verdictWithoutTool(QString::number(free)),
         (PortCheckStatus{std::nullopt,
                          QStringLiteral("tamso_cli.exe not found; port check runs after CLI is installed."), false}));
+}
+
+TEST_F(ServicePortsFlowTest, APortInUseNamesWhoHoldsItBeneathTheText)
+{
+    const HeldPort held; // held by this very test program
+    ASSERT_TRUE(held.isValid());
+    platform::PlatformServices platformServices;
+    platformServices.portOwners = std::make_unique<platform::LinuxPortOwners>();
+    AppBindings withPortOwners = bindings();
+    withPortOwners.platform = &platformServices;
+    ServicePortsFlow named{withPortOwners, &questions};
+
+    const std::optional<PortCheckStatus> verdict = runTask(named.check(ServicePort::Data, held.port()));
+
+    const QString holder = QStringLiteral("%1 (PID %2)")
+                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                               .arg(QCoreApplication::applicationPid());
+    EXPECT_EQ(verdict, (PortCheckStatus{false, QStringLiteral("Port is in use\n") + holder, false}));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Port %1 is held by %2\n").arg(held.port()).arg(holder)));
 }
 
 TEST_F(ServicePortsFlowTest, EqualPortsConflict)

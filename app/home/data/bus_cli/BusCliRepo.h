@@ -170,8 +170,8 @@ private:
                                                   int port) const;
     QCoro::Task<ResultMap> startCheckingPortBeforeStart(StackService service, QString basedCmd, QString status,
                                                         int port) const;
-    // The "port_occupied" result for `port`, naming its holder (logged and
-    // under kPortHolderKey) when the system tells who it is.
+    // The "port_occupied" result for `port`, naming its holder under
+    // kPortHolderKey when the system tells who it is.
     ResultMap portOccupied(const QString &message, int port) const;
     QCoro::Task<> stopStackService(StackService service, QString basedCmd) const;
     QCoro::Task<> homeScreenStartService(StackService service, QString basedCmd,

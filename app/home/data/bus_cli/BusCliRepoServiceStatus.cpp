@@ -136,6 +136,12 @@ QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port) const
         const bool free = result.standardOutput.trimmed().toLower() == QStringLiteral("true");
         self.log(free ? QStringLiteral("Port %1 is free\n").arg(port)
                       : QStringLiteral("Port %1 is occupied\n").arg(port));
+        // Whoever holds the port, where the system tells: the operator then
+        // knows what to stop or reconfigure.
+        if (!free) {
+            if (const std::optional<QString> holder = portHolderText(self.m_bindings.platform, port))
+                self.log(QStringLiteral("Port %1 is held by %2\n").arg(QString::number(port), *holder));
+        }
         co_return free;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
@@ -368,11 +374,7 @@ ResultMap BusCliRepo::portOccupied(const QString &message, int port) const
 {
     ResultMap map = resultMap(false, QStringLiteral("port_occupied"), message);
     map.insert(QStringLiteral("port"), port);
-    // Whoever holds the port, where the system tells: the operator then knows
-    // what to stop or reconfigure.
-    if (const std::optional<QString> holder = portHolderText(m_bindings.platform, port)) {
-        log(QStringLiteral("Port %1 is held by %2\n").arg(QString::number(port), *holder));
+    if (const std::optional<QString> holder = portHolderText(m_bindings.platform, port))
         map.insert(kPortHolderKey, *holder);
-    }
     return map;
 }

@@ -6,6 +6,7 @@
 #include "common/PortNumber.h"
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/BusCliRepo.h"
+#include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
@@ -162,6 +163,7 @@ QCoro::Task<std::optional<PortCheckStatus>> ServicePortsFlow::check(ServicePort 
 {
     const QPointer<ServicePortsFlow> self(this);
     const BusCliRepo repo(m_bindings);
+    const platform::PlatformServices *platform = m_bindings.platform; // program-wide
     const QString basedCmd = this->basedCmd();
     const QString serviceName = service == ServicePort::Database ? Stack::postgres : Stack::mosquitto;
     PortCheckStatus result;
@@ -174,8 +176,10 @@ QCoro::Task<std::optional<PortCheckStatus>> ServicePortsFlow::check(ServicePort 
             result = {true, QStringLiteral("Service already running"), false};
         } else {
             const bool free = co_await repo.checkLocalUpDownlink(port);
-            result = free ? PortCheckStatus{true, std::nullopt, false}
-                          : PortCheckStatus{false, QStringLiteral("Port is in use"), false};
+            // Beneath the text, who holds the port when the system tells.
+            const std::optional<QString> holder = free ? std::nullopt : portHolderText(platform, port);
+            const QString inUse = QStringLiteral("Port is in use") + (holder ? QLatin1Char('\n') + *holder : QString());
+            result = free ? PortCheckStatus{true, std::nullopt, false} : PortCheckStatus{false, inUse, false};
         }
     } catch (const std::exception &error) {
         result = {std::nullopt, QStringLiteral("Check failed: ") + exceptionText(error), false};
