@@ -125,7 +125,7 @@ protected:
 
     TamsoCoreCubit cubit{bindings()};
     ScriptedQuestions questions;
-    KepwareFileFlows flows{&cubit, &questions};
+    KepwareFileFlows flows{&cubit, &questions, &appLog};
     QTemporaryDir files;
     QStringList states;
     QStringList progress;
@@ -166,7 +166,9 @@ TEST_F(KepwareFileFlowsTest, ExportWritesTheProjectUnderTheChosenNameAndSyncWrit
     EXPECT_EQ(contentOf(project), original);
     EXPECT_TRUE(contentOf(pathOf(QStringLiteral("plant_ports_synced.json"))).contains("40102"));
     EXPECT_EQ(questions.asked, (QStringList{QStringLiteral("save: Save Kepware configuration"),
-                                            QStringLiteral("open: Open Kepware configuration")}));
+                                            QStringLiteral("open: Open Kepware configuration")}));    // Both outcomes are in the operation log too.
+    EXPECT_TRUE(logLines().contains(exported->text + QLatin1Char('\n')));
+    EXPECT_TRUE(logLines().contains(synced->text + QLatin1Char('\n')));
 }
 
 TEST_F(KepwareFileFlowsTest, ImportCreatesAndChangesDevicesAndReportsEveryRow)

@@ -191,6 +191,26 @@ TEST_F(TamsoCoreCubitTest, SilentChangesPublishNothingAndAnswerTheOutcome)
     EXPECT_TRUE(cubit.is<LoginTamsoCoreSuccess>());
 }
 
+TEST_F(TamsoCoreCubitTest, EachDeviceChangeAskedForLeavesItsNoticeInTheOperationLog)
+{
+    signInCubit();
+    const qsizetype before = logLines().size();
+
+    runTask(ignoreAnswer(cubit.createKepwareDevice(QStringLiteral("A.One"), 502)));
+    runTask(ignoreAnswer(cubit.updateKepwareDevicePort(QStringLiteral("A.One"), 510)));
+    runTask(ignoreAnswer(cubit.updateKepwareDevicePort(QStringLiteral("A.Missing"), 510)));
+    runTask(ignoreAnswer(cubit.createKepwareDevice(QStringLiteral("B.Two"), 600, true))); // an import's row
+    runTask(cubit.deleteKepwareDevice(QStringLiteral("A.One")));
+    runTask(cubit.getKepwareDevices());
+
+    EXPECT_EQ(logLines().mid(before),
+              (QStringList{QStringLiteral("Device A.One created successfully!\n"),
+                           QStringLiteral("Device A.One port updated to 510\n"),
+                           QStringLiteral("Failed to update port: Failed to update device port: GraphQL error: "
+                                          "Device A.Missing not found\n"),
+                           QStringLiteral("Device A.One deleted successfully!\n")}));
+}
+
 TEST_F(TamsoCoreCubitTest, ALoadedListIsPublishedAgainWhenReloaded)
 {
     signInCubit();

@@ -1,6 +1,7 @@
 #include "home/logic/kepware/KepwareFileFlows.h"
 
 #include "common/AppException.h"
+#include "common/AppLog.h"
 #include "common/BackgroundWork.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectFile.h"
@@ -130,13 +131,50 @@ template <typename Work> QCoro::Task<WorkerStep<std::invoke_result_t<Work>>> ste
     co_return step;
 }
 
+// The outcome's text also goes to the operation log, where the operator
+// finds what the screen's notice said after it faded.
+QCoro::Task<std::optional<KepwareFileOutcome>> withOutcomeLogged(QCoro::Task<std::optional<KepwareFileOutcome>> steps,
+                                                                 AppLog *operationLog)
+{
+    std::optional<KepwareFileOutcome> outcome = co_await std::move(steps);
+    if (outcome && operationLog)
+        operationLog->append(outcome->text + QLatin1Char('\n'));
+    co_return outcome;
+}
+
 } // namespace
 
-KepwareFileFlows::KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, QObject *parent)
+KepwareFileFlows::KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, AppLog *operationLog,
+                                   QObject *parent)
     : StateHolder(QStringLiteral("KepwareFileFlows"), KepwareFilesIdle{}, parent)
     , m_devices(devices)
     , m_questions(questions)
+    , m_operationLog(operationLog)
 {}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportProject(QList<KepwareDevice> shownDevices)
+{
+    QCoro::Task<std::optional<KepwareFileOutcome>> steps = exportSteps(std::move(shownDevices));
+    return withOutcomeLogged(std::move(steps), m_operationLog);
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList<KepwareDevice> shownDevices)
+{
+    QCoro::Task<std::optional<KepwareFileOutcome>> steps = syncSteps(std::move(shownDevices));
+    return withOutcomeLogged(std::move(steps), m_operationLog);
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::downloadTemplate()
+{
+    QCoro::Task<std::optional<KepwareFileOutcome>> steps = templateSteps();
+    return withOutcomeLogged(std::move(steps), m_operationLog);
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSpreadsheet(QList<KepwareDevice> shownDevices)
+{
+    QCoro::Task<std::optional<KepwareFileOutcome>> steps = importSteps(std::move(shownDevices));
+    return withOutcomeLogged(std::move(steps), m_operationLog);
+}
 
 bool KepwareFileFlows::isImportingRows() const
 {
@@ -173,7 +211,7 @@ QCoro::Task<std::optional<QList<KepwareDevice>>> KepwareFileFlows::loadLatestDev
     co_return shownDevices;
 }
 
-QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportProject(QList<KepwareDevice> shownDevices)
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportSteps(QList<KepwareDevice> shownDevices)
 {
     const QPointer<KepwareFileFlows> self(this);
     showWork(QStringLiteral("Exporting Kepware configuration..."));
@@ -226,7 +264,7 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportProject(Q
     co_return KepwareFileOutcome::warning(saved + u' ' + leftOut);
 }
 
-QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList<KepwareDevice> shownDevices)
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncSteps(QList<KepwareDevice> shownDevices)
 {
     const QPointer<KepwareFileFlows> self(this);
     const QString title = QStringLiteral("Open Kepware configuration");
@@ -271,7 +309,7 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncPorts(QList
                                               .arg(synced.value->unmatched));
 }
 
-QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::downloadTemplate()
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::templateSteps()
 {
     const QPointer<KepwareFileFlows> self(this);
     const QByteArray bytes = deviceSheetTemplateBytes();
@@ -297,7 +335,7 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::downloadTemplat
     co_return KepwareFileOutcome::success(QStringLiteral("Template saved: ") + shownPath(path));
 }
 
-QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSpreadsheet(QList<KepwareDevice> shownDevices)
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSteps(QList<KepwareDevice> shownDevices)
 {
     const QPointer<KepwareFileFlows> self(this);
     const QString title = QStringLiteral("Import devices from file");

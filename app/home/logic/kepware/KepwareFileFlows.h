@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class AppLog;
 class FileQuestions;
 class TamsoCoreCubit;
 
@@ -31,7 +32,9 @@ class KepwareFileFlows : public StateHolder<KepwareFileWorkState>
 {
     Q_OBJECT
 public:
-    KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, QObject *parent = nullptr);
+    // Each outcome's text also goes to `operationLog` (program-wide) as a line.
+    KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, AppLog *operationLog,
+                     QObject *parent = nullptr);
 
     QCoro::Task<std::optional<KepwareFileOutcome>> exportProject(QList<KepwareDevice> shownDevices);
     QCoro::Task<std::optional<KepwareFileOutcome>> syncPorts(QList<KepwareDevice> shownDevices);
@@ -53,6 +56,12 @@ private:
     // the load failed. Nothing when the operator left meanwhile.
     QCoro::Task<std::optional<QList<KepwareDevice>>> loadLatestDevices(QList<KepwareDevice> shownDevices);
 
+    QCoro::Task<std::optional<KepwareFileOutcome>> exportSteps(QList<KepwareDevice> shownDevices);
+    QCoro::Task<std::optional<KepwareFileOutcome>> syncSteps(QList<KepwareDevice> shownDevices);
+    QCoro::Task<std::optional<KepwareFileOutcome>> templateSteps();
+    QCoro::Task<std::optional<KepwareFileOutcome>> importSteps(QList<KepwareDevice> shownDevices);
+
     QPointer<TamsoCoreCubit> m_devices;
     FileQuestions *m_questions;
+    AppLog *m_operationLog;
 };

@@ -112,7 +112,8 @@ QCoro::Task<OperationLogMatches> searchOperationLog(OperationLogSource source, Q
 {
     QCoro::Task<OperationLogMatches> searching =
         runInBackground([source = std::move(source), needle = std::move(needle)] { return findIn(source, needle); });
-    co_return co_await std::move(searching);
+    OperationLogMatches matches = co_await std::move(searching);
+    co_return matches;
 }
 
 QCoro::Task<> saveOperationLog(OperationLogSource source, QString path)

@@ -1,9 +1,11 @@
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 
 #include "common/AppException.h"
+#include "common/AppLog.h"
 #include "common/Console.h"
 #include "common/SecureStorage.h"
 #include "home/data/tamso_core/StoredCredentials.h"
+#include "home/logic/tamso_core/KepwareDeviceNotice.h"
 
 #include <QPointer>
 
@@ -20,7 +22,16 @@ TamsoCoreCubit::TamsoCoreCubit(const AppBindings &bindings, QObject *parent)
     : StateHolder(QStringLiteral("TamsoCoreCubit"), TamsoCoreInitial{}, parent)
     , m_storage(bindings.secureStorage)
     , m_repo(bindings)
-{}
+{
+    // Each device change the operator asked for leaves its line in the
+    // operation log, as the screen's notice says it.
+    if (AppLog *operationLog = bindings.appLog) {
+        connect(this, &StateHolderBase::stateChanged, this, [this, operationLog] {
+            if (const std::optional<KepwareDeviceNotice> notice = kepwareDeviceNoticeOf(state()))
+                operationLog->append(notice->text + QLatin1Char('\n'));
+        });
+    }
+}
 
 QCoro::Task<> TamsoCoreCubit::login(QString phoneNumber, QString password)
 {

@@ -1,6 +1,7 @@
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 
 #include "home/data/kepware/KepwareTemplateAsset.h"
+#include "home/logic/tamso_core/KepwareDeviceNotice.h"
 #include "home/logic/kepware/KepwareFileFlows.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/ScreenFileQuestions.h"
@@ -84,7 +85,7 @@ KepwareDevicesScreen::KepwareDevicesScreen(ScreenContext context, QWidget *paren
 
     m_work = new KepwareWorkOverlay(this);
     m_fileQuestions = std::make_unique<ScreenFileQuestions>(this, m_context.fileChooser);
-    m_files = new KepwareFileFlows(m_context.tamsoCoreCubit, m_fileQuestions.get(), this);
+    m_files = new KepwareFileFlows(m_context.tamsoCoreCubit, m_fileQuestions.get(), m_context.bindings.appLog, this);
     connect(m_files, &StateHolderBase::stateChanged, this, [this] { renderFileWork(m_files->state()); });
     connect(m_files, &KepwareFileFlows::rowProgress, m_work, &KepwareWorkOverlay::setRowProgress);
 
@@ -270,36 +271,28 @@ void KepwareDevicesScreen::render(const TamsoCoreState &state)
 
 void KepwareDevicesScreen::react(const TamsoCoreState &state)
 {
-    const ScreenContext &context = m_context;
-    if (const auto *created = std::get_if<KepwareDeviceCreated>(&state)) {
-        if (m_files->isImportingRows())
-            return;
-        context.showSuccess(QStringLiteral("Device %1 created successfully!").arg(created->value().deviceId));
-        loadDevices();
-    } else if (const auto *createFailed = std::get_if<KepwareDeviceCreateFailed>(&state)) {
-        context.showFailure(QStringLiteral("Failed to create device: ") + createFailed->message,
-                            kHolderFailureDuration);
-    } else if (const auto *updated = std::get_if<KepwareDevicePortUpdated>(&state)) {
-        if (m_files->isImportingRows())
-            return;
-        const KepwareDevice &device = updated->value();
-        if (m_selected && m_selected->deviceId == device.deviceId)
-            setSelected(device);
-        context.showSuccess(QStringLiteral("Device %1 port updated to %2").arg(device.deviceId).arg(device.port));
-        loadDevices();
-    } else if (const auto *updateFailed = std::get_if<KepwareDevicePortUpdateFailed>(&state)) {
-        if (m_files->isImportingRows())
-            return;
-        context.showFailure(QStringLiteral("Failed to update port: ") + updateFailed->message, kHolderFailureDuration);
+    const std::optional<KepwareDeviceNotice> notice = kepwareDeviceNoticeOf(state);
+    if (!notice)
+        return;
+    // An import says what its rows did once, at its end.
+    const bool importsRow = std::holds_alternative<KepwareDeviceCreated>(state) ||
+                            std::holds_alternative<KepwareDevicePortUpdated>(state) ||
+                            std::holds_alternative<KepwareDevicePortUpdateFailed>(state);
+    if (importsRow && m_files->isImportingRows())
+        return;
+    if (const auto *changed = std::get_if<KepwareDevicePortUpdated>(&state)) {
+        if (m_selected && m_selected->deviceId == changed->value().deviceId)
+            setSelected(changed->value());
     } else if (const auto *deleted = std::get_if<KepwareDeviceDeleted>(&state)) {
         if (m_selected && m_selected->deviceId == deleted->deviceId)
             setSelected(std::nullopt);
-        context.showSuccess(QStringLiteral("Device %1 deleted successfully!").arg(deleted->deviceId));
-        loadDevices();
-    } else if (const auto *deleteFailed = std::get_if<KepwareDeviceDeleteFailed>(&state)) {
-        context.showFailure(QStringLiteral("Failed to delete device: ") + deleteFailed->message,
-                            kHolderFailureDuration);
     }
+    if (notice->failure) {
+        m_context.showFailure(notice->text, kHolderFailureDuration);
+        return;
+    }
+    m_context.showSuccess(notice->text);
+    loadDevices();
 }
 
 void KepwareDevicesScreen::showDeviceList()
