@@ -206,6 +206,9 @@ TEST_F(TamsoCoreCubitTest, EachDeviceChangeAskedForLeavesItsNoticeInTheOperation
     EXPECT_EQ(logLines().mid(before),
               (QStringList{QStringLiteral("Device A.One created successfully!\n"),
                            QStringLiteral("Device A.One port updated to 510\n"),
+                           // the service client's own line, then the notice's
+                           QStringLiteral("❌ TamsoCoreRepo: Failed to update device port: GraphQL error: Device "
+                                          "A.Missing not found\n"),
                            QStringLiteral("Failed to update port: Failed to update device port: GraphQL error: "
                                           "Device A.Missing not found\n"),
                            QStringLiteral("Device A.One deleted successfully!\n")}));
