@@ -1,7 +1,10 @@
 #include "home/presentation/widgets/TimedLogText.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
+
+#include <algorithm>
 
 class TimedLogText::TimeColumn : public QWidget
 {
@@ -33,7 +36,9 @@ TimedLogText::TimedLogText(QWidget *parent)
 
 void TimedLogText::setLineTimes(QList<QDateTime> times)
 {
-    m_times = std::move(times);
+    // Without a single time the column would only take room.
+    const bool anyTime = std::any_of(times.cbegin(), times.cend(), [](const QDateTime &at) { return at.isValid(); });
+    m_times = anyTime ? std::move(times) : QList<QDateTime>();
     setViewportMargins(columnWidth(), 0, 0, 0);
     m_column->setVisible(!m_times.isEmpty());
     m_column->update();

@@ -14,7 +14,7 @@ public:
     explicit TimedLogText(QWidget *parent = nullptr);
 
     // The time of each line of the text (split at "\n"); an invalid time
-    // leaves the column empty beside that line. Empty: no column.
+    // leaves the column empty beside that line. No valid time: no column.
     void setLineTimes(QList<QDateTime> times);
 
 protected:
