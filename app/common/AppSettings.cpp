@@ -103,6 +103,12 @@ int AppSettings::packageDownloadStallTimeoutMs() const
     return ok && timeout > 0 ? timeout : kDefault;
 }
 
+bool AppSettings::notifyServiceStops() const
+{
+    const QString enabled = value(kNotifyServiceStops, QStringLiteral("true")).trimmed().toLower();
+    return enabled != QLatin1String("false") && enabled != QLatin1String("0");
+}
+
 int AppSettings::operationLogLines() const
 {
     constexpr int kDefault = 10000;

@@ -39,6 +39,9 @@ public:
     // How many operation log lines the program keeps in memory, at least 100;
     // older ones stay in the operation log files. Default 10000.
     int operationLogLines() const;
+    // Whether the dashboard announces a service that stops by itself with a
+    // desktop notification. Default true; "false" or "0" turns it off.
+    bool notifyServiceStops() const;
     // The SHA-256 (hex) a downloaded tool package of `version` must have, when
     // one is pinned under "releasePackageSha256/{version}"; nothing otherwise.
     std::optional<QString> releasePackageSha256(const QString &version) const;
@@ -73,6 +76,7 @@ public:
     static constexpr const char *kPackageDownloadStallTimeoutMs = "packageDownloadStallTimeoutMs";
     static constexpr const char *kHomeStatusPollIntervalMs = "homeStatusPollIntervalMs";
     static constexpr const char *kOperationLogLines = "operationLogLines";
+    static constexpr const char *kNotifyServiceStops = "notifyServiceStops";
     static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
     static constexpr const char *kFleetReportingEnabled = "fleetReportingEnabled";
     static constexpr const char *kFleetBrokerAddress = "fleetBrokerAddress";

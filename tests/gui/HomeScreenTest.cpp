@@ -414,6 +414,32 @@ TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)
                            toolCall(QStringLiteral("--stop mosquitto"))}));
 }
 
+TEST_F(HomeScreenTest, AServiceThatStopsByItselfIsAnnouncedOnTheDesktopButAStopFromThePanelIsNot)
+{
+    QStringList notices;
+    context.notifyOnDesktop = [&](const QString &title, const QString &message) {
+        notices.append(title + QStringLiteral(" | ") + message);
+    };
+    setStatuses(kRunning, kRunning, kRunning);
+    openLoaded();
+
+    stack.setServiceStatus(kCore, kStopped); // behind the panel's back
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kCore) == kStopped; }, 30000));
+    waitPastPollPeriods();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("tamso-core stopped | tamso-core is now \"stopped\". It was running "
+                                                  "and was not stopped from this panel.")});
+
+    stack.setServiceStatus(kCore, kRunning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kCore) == kRunning; }, 30000));
+    clickAsOperator(stopButton());
+    QWidget *dialog = waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog));
+    ASSERT_NE(dialog, nullptr);
+    clickAsOperator(buttonWithText(dialog, QStringLiteral("Stop")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->isEnabled(); }, 30000));
+    waitPastPollPeriods();
+    EXPECT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(HomeScreenTest, PollFollowsThePause)
 {
     homePollPeriod = kShortPollPeriod;

@@ -2,6 +2,7 @@
 
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/logic/bus_cli/BusCliState.h"
+#include "home/logic/bus_cli/ServiceChangeGuard.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -101,6 +102,73 @@ TEST_F(DashboardStatusPollTest, TheDatabaseShowsItIsInitialisedUntilTheNextReadi
     EXPECT_EQ(states, (QStringList{read(Stack::stopped, Stack::stopped, Stack::stopped),
                                    read(InstallingBusCli::initializingMessage, Stack::stopped, Stack::stopped),
                                    read(Stack::stopped, Stack::stopped, Stack::stopped)}));
+}
+
+TEST_F(DashboardStatusPollTest, AServiceStoppedBehindThePanelsBackIsAnnouncedOnceButNotOneTheOperatorStopped)
+{
+    ServiceChangeGuard operatorChanges;
+    poll.watchForStopsByThemselves(&operatorChanges);
+    QStringList announced;
+    QObject::connect(&poll, &DashboardStatusPoll::serviceStoppedByItself,
+                     [&](const QString &service, const QString &status) { announced.append(service + ": " + status); });
+    setStatuses(Stack::running, Stack::running, Stack::running);
+    runTask(poll.refresh());
+
+    // The core dies: one notice, however often it is read stopped.
+    stack.setServiceStatus(Stack::tamsoCore, Stack::stopped);
+    runTask(poll.refresh());
+    runTask(poll.refresh());
+    EXPECT_EQ(announced, QStringList{QStringLiteral("tamso-core: stopped")});
+
+    // It runs again, then dies again: announced again.
+    stack.setServiceStatus(Stack::tamsoCore, Stack::running);
+    runTask(poll.refresh());
+    stack.setServiceStatus(Stack::tamsoCore, Stack::uninitialized);
+    runTask(poll.refresh());
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("tamso-core: stopped"), QStringLiteral("tamso-core: uninitialized")}));
+
+    // The operator stops the database from the panel: no notice, during the
+    // flow or after it.
+    announced.clear();
+    {
+        std::optional<ServiceChangeGuard::Pass> pass = operatorChanges.tryBegin();
+        ASSERT_TRUE(pass);
+        stack.setServiceStatus(Stack::postgres, Stack::stopped);
+        runTask(poll.refresh());
+    }
+    runTask(poll.refresh());
+    stack.setServiceStatus(Stack::mosquitto, Stack::stopped);
+    {
+        std::optional<ServiceChangeGuard::Pass> pass = operatorChanges.tryBegin();
+        ASSERT_TRUE(pass);
+    }
+    runTask(poll.refresh());
+    EXPECT_EQ(announced, QStringList());
+}
+
+TEST_F(DashboardStatusPollTest, AFailedReadingIsNoStopAndTheSettingTurnsTheNoticesOff)
+{
+    ServiceChangeGuard operatorChanges;
+    poll.watchForStopsByThemselves(&operatorChanges);
+    int announced = 0;
+    QObject::connect(&poll, &DashboardStatusPoll::serviceStoppedByItself, [&] { ++announced; });
+    setStatuses(Stack::running, Stack::running, Stack::running);
+    runTask(poll.refresh());
+    stack.addFault(test_support::failingCommand({QStringLiteral("--status")}));
+    runTask(poll.refresh());
+    stack.clearFaults();
+    runTask(poll.refresh());
+    EXPECT_EQ(poll.statuses().value(Stack::tamsoCore), Stack::running);
+    EXPECT_EQ(announced, 0);
+
+    setSetting(QLatin1String(AppSettings::kNotifyServiceStops), QStringLiteral("false"));
+    DashboardStatusPoll quiet{bindings(), kLongPeriod, [] { return true; }};
+    quiet.watchForStopsByThemselves(&operatorChanges);
+    QObject::connect(&quiet, &DashboardStatusPoll::serviceStoppedByItself, [&] { ++announced; });
+    runTask(quiet.refresh());
+    stack.setServiceStatus(Stack::tamsoCore, Stack::stopped);
+    runTask(quiet.refresh());
+    EXPECT_EQ(announced, 0);
 }
 
 } // namespace

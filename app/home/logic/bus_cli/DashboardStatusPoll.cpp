@@ -1,5 +1,6 @@
 #include "home/logic/bus_cli/DashboardStatusPoll.h"
 
+#include "common/AppSettings.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliState.h"
@@ -46,8 +47,19 @@ void DashboardStatusPoll::start()
     m_timer->start();
 }
 
+void DashboardStatusPoll::watchForStopsByThemselves(const ServiceChangeGuard *operatorChanges)
+{
+    if (m_bindings.settings && !m_bindings.settings->notifyServiceStops())
+        return;
+    m_stopWatch.emplace(operatorChanges);
+}
+
 void DashboardStatusPoll::onPauseChanged()
 {
+    // A pause is a flow at work (a download, an uninstall): what it changes
+    // is not a service stopping by itself.
+    if (m_stopWatch)
+        m_stopWatch->forget();
     if (!m_stillWanted())
         return;
     if (cliStatusPollingPauseCount() < 1) {
@@ -70,6 +82,10 @@ void DashboardStatusPoll::show(QMap<QString, QString> statuses)
     m_statuses = std::move(statuses);
     publish(DashboardStatusesRead{m_statuses});
     reportDashboardStatuses(m_bindings, m_statuses);
+    if (m_stopWatch) {
+        for (const ServiceStoppedByItself &stopped : m_stopWatch->stoppedSince(m_statuses))
+            emit serviceStoppedByItself(stopped.service, stopped.status);
+    }
 }
 
 QCoro::Task<> DashboardStatusPoll::refresh()

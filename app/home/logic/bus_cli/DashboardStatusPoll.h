@@ -5,6 +5,7 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
 #include "home/logic/bus_cli/DashboardStatusState.h"
+#include "home/logic/bus_cli/ServiceStopWatch.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -41,11 +43,19 @@ public:
     QCoro::Task<> refresh();
     // The database's row says it is being initialised until the next reading.
     void showDatabaseInitializing();
+    // From now on each reading is compared with the one before, and a service
+    // that stopped by itself is announced (`serviceStoppedByItself`), unless
+    // the setting "notifyServiceStops" is off.
+    // `operatorChanges` is program-wide: its passes mark the operator's flows.
+    void watchForStopsByThemselves(const ServiceChangeGuard *operatorChanges);
 
     // The last statuses read, or "unknown" for each before the first reading.
     const QMap<QString, QString> &statuses() const { return m_statuses; }
     bool isLoading() const { return is<DashboardStatusesLoading>(); }
     QTimer *timer() const { return m_timer; }
+
+signals:
+    void serviceStoppedByItself(const QString &service, const QString &status);
 
 private:
     void onPauseChanged();
@@ -58,4 +68,5 @@ private:
     int m_refreshesRunning = 0;
     QTimer *m_timer;
     CliStatusPollingPauseListenerId m_pauseListener = 0;
+    std::optional<ServiceStopWatch> m_stopWatch;
 };

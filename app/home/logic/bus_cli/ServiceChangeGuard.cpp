@@ -10,6 +10,7 @@ std::optional<ServiceChangeGuard::Pass> ServiceChangeGuard::tryBegin()
     if (*m_taken)
         return std::nullopt;
     *m_taken = true;
+    ++m_passesBegun;
     return Pass(m_taken);
 }
 

@@ -39,7 +39,11 @@ public:
     // A pass when no other flow holds one; nothing while one does.
     std::optional<Pass> tryBegin();
     bool isBusy() const { return *m_taken; }
+    // How many passes were handed out so far: a watcher that saw the same
+    // count twice and no pass held knows no flow changed the services between.
+    int passesBegun() const { return m_passesBegun; }
 
 private:
     std::shared_ptr<bool> m_taken = std::make_shared<bool>(false);
+    int m_passesBegun = 0;
 };

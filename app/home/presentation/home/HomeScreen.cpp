@@ -45,6 +45,15 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     m_poll = new DashboardStatusPoll(m_context.bindings, statusPollPeriod, [screen] { return isStillShown(screen); },
                                      this);
     m_poll->timer()->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
+    if (m_context.notifyOnDesktop) {
+        m_poll->watchForStopsByThemselves(m_context.serviceChanges);
+        connect(m_poll, &DashboardStatusPoll::serviceStoppedByItself, this,
+                [notify = m_context.notifyOnDesktop](const QString &service, const QString &status) {
+                    notify(QStringLiteral("%1 stopped").arg(service),
+                           QStringLiteral("%1 is now \"%2\". It was running and was not stopped from this panel.")
+                               .arg(service, status));
+                });
+    }
     m_runs = new DashboardServiceRuns(
         m_context.busCliCubit, m_context.tamsoCoreCubit, m_poll,
         [context = m_context] { return context.beginServiceChange(); }, [screen] { return isStillShown(screen); },

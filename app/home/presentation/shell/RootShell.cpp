@@ -58,6 +58,15 @@ RootShell::RootShell(Services services, QWidget *parent)
         m_tray = new TrayController(this);
         connect(m_tray, &TrayController::showRequested, this, &RootShell::showWindow);
         connect(m_tray, &TrayController::exitRequested, this, [this] { exitProgram(); });
+        connect(m_tray, &TrayController::noticeClicked, this, [this] {
+            showWindow();
+            m_context.navigate(QStringLiteral("/home"));
+        });
+        const QPointer<TrayController> tray(m_tray);
+        m_context.notifyOnDesktop = [tray](const QString &title, const QString &message) {
+            if (tray)
+                tray->showNotice(title, message);
+        };
     }
 }
 

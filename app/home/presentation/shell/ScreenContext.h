@@ -41,6 +41,9 @@ struct ScreenContext
     NoticeBar *noticeBar = nullptr;
     const AppDialog *appDialog = nullptr;
     FileChooser *fileChooser = nullptr;
+    // A desktop notification (from the notification-area icon); empty where
+    // there is none. Clicking it opens the dashboard.
+    std::function<void(const QString &title, const QString &message)> notifyOnDesktop;
 
     // Switches the content area to `route` (see Router::navigate).
     void navigate(const QString &route, const QVariantMap &arguments = {}) const;

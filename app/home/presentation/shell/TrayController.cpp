@@ -17,6 +17,7 @@ TrayController::TrayController(QObject *parent)
     m_icon.setIcon(QIcon(QStringLiteral(":/ui/icons/app_icon.svg")));
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayController::onActivated);
+    connect(&m_icon, &QSystemTrayIcon::messageClicked, this, &TrayController::noticeClicked);
 
     m_retry.setInterval(5000);
     connect(&m_retry, &QTimer::timeout, this, &TrayController::tryToShow);
@@ -36,6 +37,12 @@ void TrayController::tryToShow()
     }
     m_retry.stop();
     Console::writeLine(QStringLiteral("No notification area: the tray icon is not shown"));
+}
+
+void TrayController::showNotice(const QString &title, const QString &message)
+{
+    if (m_icon.isVisible())
+        m_icon.showMessage(title, message, QSystemTrayIcon::Warning);
 }
 
 void TrayController::onActivated(QSystemTrayIcon::ActivationReason reason)

@@ -21,6 +21,10 @@ public:
     QAction *openAction() const { return m_open; }
     QAction *exitAction() const { return m_exit; }
 
+    // A desktop notification from the icon; a click on it emits
+    // `noticeClicked`. Nothing when the icon is not shown.
+    void showNotice(const QString &title, const QString &message);
+
 public slots:
     // What the icon does on a click; tests call it where no tray exists.
     void onActivated(QSystemTrayIcon::ActivationReason reason);
@@ -28,6 +32,7 @@ public slots:
 signals:
     void showRequested();
     void exitRequested();
+    void noticeClicked();
 
 private:
     void tryToShow();
