@@ -416,6 +416,7 @@ TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)
 
 TEST_F(HomeScreenTest, AServiceThatStopsByItselfIsAnnouncedOnTheDesktopButAStopFromThePanelIsNot)
 {
+    homePollPeriod = kShortPollPeriod; // the dashboard reads again by itself
     QStringList notices;
     context.notifyOnDesktop = [&](const QString &title, const QString &message) {
         notices.append(title + QStringLiteral(" | ") + message);

@@ -133,8 +133,8 @@ TEST_F(DashboardStatusPollTest, AServiceStoppedBehindThePanelsBackIsAnnouncedOnc
     {
         std::optional<ServiceChangeGuard::Pass> pass = operatorChanges.tryBegin();
         ASSERT_TRUE(pass);
+        runTask(poll.refresh()); // read while the flow is at work, before it stopped anything
         stack.setServiceStatus(Stack::postgres, Stack::stopped);
-        runTask(poll.refresh());
     }
     runTask(poll.refresh());
     stack.setServiceStatus(Stack::mosquitto, Stack::stopped);

@@ -11,9 +11,11 @@ QList<ServiceStoppedByItself> ServiceStopWatch::stoppedSince(const QMap<QString,
 {
     const int passes = m_operatorChanges ? m_operatorChanges->passesBegun() : 0;
     const bool operatorBusy = m_operatorChanges && m_operatorChanges->isBusy();
-    // Only two readings with no flow of the operator between them compare.
+    // Only two readings with no flow of the operator between them compare; a
+    // reading taken while one works is no starting point either (what it
+    // read may still change under the flow).
     const bool comparable = m_passesAtLastReading == passes && !operatorBusy;
-    m_passesAtLastReading = passes;
+    m_passesAtLastReading = operatorBusy ? std::nullopt : std::optional<int>(passes);
 
     QList<ServiceStoppedByItself> stopped;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
