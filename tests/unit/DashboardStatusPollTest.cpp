@@ -144,6 +144,22 @@ TEST_F(DashboardStatusPollTest, AServiceStoppedBehindThePanelsBackIsAnnouncedOnc
     }
     runTask(poll.refresh());
     EXPECT_EQ(announced, QStringList());
+
+    // A reading that began while a flow worked and ended after it is no
+    // starting point either.
+    setStatuses(Stack::running, Stack::running, Stack::running);
+    runTask(poll.refresh());
+    runTask(poll.refresh());
+    {
+        std::optional<ServiceChangeGuard::Pass> pass = operatorChanges.tryBegin();
+        ASSERT_TRUE(pass);
+        QCoro::Task<> reading = poll.refresh(); // its first query is under way
+        pass.reset();
+        runTask(std::move(reading));
+    }
+    stack.setServiceStatus(Stack::mosquitto, Stack::stopped);
+    runTask(poll.refresh());
+    EXPECT_EQ(announced, QStringList());
 }
 
 TEST_F(DashboardStatusPollTest, AFailedReadingIsNoStopAndTheSettingTurnsTheNoticesOff)

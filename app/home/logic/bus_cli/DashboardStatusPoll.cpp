@@ -77,13 +77,13 @@ void DashboardStatusPoll::showDatabaseInitializing()
         publish(DashboardStatusesRead{m_statuses});
 }
 
-void DashboardStatusPoll::show(QMap<QString, QString> statuses)
+void DashboardStatusPoll::show(QMap<QString, QString> statuses, ServiceStopWatch::ReadingStart readingStart)
 {
     m_statuses = std::move(statuses);
     publish(DashboardStatusesRead{m_statuses});
     reportDashboardStatuses(m_bindings, m_statuses);
     if (m_stopWatch) {
-        for (const ServiceStoppedByItself &stopped : m_stopWatch->stoppedSince(m_statuses))
+        for (const ServiceStoppedByItself &stopped : m_stopWatch->stoppedSince(readingStart, m_statuses))
             emit serviceStoppedByItself(stopped.service, stopped.status);
     }
 }
@@ -98,12 +98,14 @@ QCoro::Task<> DashboardStatusPoll::refresh()
         if (self)
             --self->m_refreshesRunning;
     });
+    const ServiceStopWatch::ReadingStart readingStart =
+        m_stopWatch ? m_stopWatch->readingBegins() : ServiceStopWatch::ReadingStart{};
     const QString basedCmd = toolFolderOf(m_bindings.appInfor);
     QMap<QString, QString> answers;
     if (basedCmd.isEmpty()) {
         for (const QString &service : services)
             answers.insert(service, Stack::uninitialized);
-        show(answers);
+        show(answers, readingStart);
         co_return;
     }
 
@@ -129,5 +131,5 @@ QCoro::Task<> DashboardStatusPoll::refresh()
         for (const QString &service : queried)
             answers.insert(service, Stack::unknownStatus);
     }
-    show(answers);
+    show(answers, readingStart);
 }

@@ -59,7 +59,7 @@ signals:
 
 private:
     void onPauseChanged();
-    void show(QMap<QString, QString> statuses);
+    void show(QMap<QString, QString> statuses, ServiceStopWatch::ReadingStart readingStart);
 
     AppBindings m_bindings;
     BusCliRepo m_repo;

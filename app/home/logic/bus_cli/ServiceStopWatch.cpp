@@ -7,15 +7,24 @@ ServiceStopWatch::ServiceStopWatch(const ServiceChangeGuard *operatorChanges)
     : m_operatorChanges(operatorChanges)
 {}
 
-QList<ServiceStoppedByItself> ServiceStopWatch::stoppedSince(const QMap<QString, QString> &statuses)
+ServiceStopWatch::ReadingStart ServiceStopWatch::readingBegins() const
 {
-    const int passes = m_operatorChanges ? m_operatorChanges->passesBegun() : 0;
-    const bool operatorBusy = m_operatorChanges && m_operatorChanges->isBusy();
-    // Only two readings with no flow of the operator between them compare; a
-    // reading taken while one works is no starting point either (what it
-    // read may still change under the flow).
-    const bool comparable = m_passesAtLastReading == passes && !operatorBusy;
-    m_passesAtLastReading = operatorBusy ? std::nullopt : std::optional<int>(passes);
+    if (!m_operatorChanges)
+        return {};
+    return {m_operatorChanges->passesBegun(), m_operatorChanges->isBusy()};
+}
+
+QList<ServiceStoppedByItself> ServiceStopWatch::stoppedSince(ReadingStart start,
+                                                             const QMap<QString, QString> &statuses)
+{
+    const ReadingStart end = readingBegins();
+    // A sample: no flow of the operator at work at any time of the reading.
+    const bool sample = !start.operatorBusy && !end.operatorBusy && start.passesBegun == end.passesBegun;
+    // Only two samples with no flow of the operator between them compare; a
+    // reading that is no sample is no starting point either (what it read may
+    // still change under the flow).
+    const bool comparable = sample && m_passesAtLastReading == start.passesBegun;
+    m_passesAtLastReading = sample ? std::optional<int>(end.passesBegun) : std::nullopt;
 
     QList<ServiceStoppedByItself> stopped;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {

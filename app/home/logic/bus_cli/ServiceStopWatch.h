@@ -31,7 +31,15 @@ public:
     // `operatorChanges` is program-wide and outlives the watch.
     explicit ServiceStopWatch(const ServiceChangeGuard *operatorChanges);
 
-    QList<ServiceStoppedByItself> stoppedSince(const QMap<QString, QString> &statuses);
+    // Taken when a reading begins: a reading during which an operator's flow
+    // held the pass, even for part of it, is no sample.
+    struct ReadingStart
+    {
+        int passesBegun = 0;
+        bool operatorBusy = false;
+    };
+    ReadingStart readingBegins() const;
+    QList<ServiceStoppedByItself> stoppedSince(ReadingStart start, const QMap<QString, QString> &statuses);
     // The next reading only sets the starting point (the poll was paused).
     void forget();
 
