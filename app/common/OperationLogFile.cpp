@@ -3,19 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-QByteArray recordOf(const QDateTime &at, const QString &line)
+QString OperationLogFile::recordOf(const QDateTime &at, const QString &line)
 {
     QString text = line;
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    return (QLatin1Char('[') + at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("] ") + text +
-            QLatin1Char('\n'))
-        .toUtf8();
+    return QLatin1Char('[') + at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("] ") + text;
 }
-
-} // namespace
 
 QString OperationLogFile::pathBeside(const QString &applicationLogPath)
 {
@@ -32,7 +26,7 @@ OperationLogFile::OperationLogFile(QString path, OperationLogLimits limits)
 
 void OperationLogFile::append(const QDateTime &at, const QString &line)
 {
-    const QByteArray record = recordOf(at, line);
+    const QByteArray record = (recordOf(at, line) + QLatin1Char('\n')).toUtf8();
     if (!m_file.isOpen() && !openForAppend())
         return;
     if (m_file.size() > 0 && m_file.size() + record.size() > m_limits.maxFileBytes) {

@@ -19,6 +19,10 @@ struct OperationLogLimits
 class OperationLogFile
 {
 public:
+    // One line as a record, without its line end: "[YYYY-MM-DDTHH:MM:SS.mmm] {line}"
+    // (the line's own trailing line end dropped).
+    static QString recordOf(const QDateTime &at, const QString &line);
+
     // "{folder of the application log}/tamso_dozi_operations.log".
     static QString pathBeside(const QString &applicationLogPath);
 

@@ -16,12 +16,8 @@ QStringList memoryRecords(const OperationLogSource &source)
     QStringList records;
     records.reserve(source.lines.size());
     for (qsizetype i = 0; i < source.lines.size(); ++i) {
-        QString text = source.lines.at(i);
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
         const QDateTime at = i < source.arrivals.size() ? source.arrivals.at(i) : QDateTime();
-        records.append(QLatin1Char('[') + at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-                       QStringLiteral("] ") + text);
+        records.append(OperationLogFile::recordOf(at, source.lines.at(i)));
     }
     return records;
 }
