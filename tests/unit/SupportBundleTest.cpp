@@ -185,7 +185,7 @@ TEST_F(SupportBundleTest, TheBundleCarriesWhatSupportNeedsWithEverySecretHidden)
     EXPECT_TRUE(records.contains("app_port_config"));
 }
 
-TEST_F(SupportBundleTest, NothingIsWrittenWhenTheOperatorCancelsAndAFailedWriteSaysSo)
+TEST_F(SupportBundleTest, CancellingWritesNothingAFailedWriteSaysSoAndATypedNameGetsItsExtension)
 {
     // Cancelled at the list of contents, then at the file chooser.
     questions.confirm = false;
@@ -204,6 +204,12 @@ TEST_F(SupportBundleTest, NothingIsWrittenWhenTheOperatorCancelsAndAFailedWriteS
         << failed->text.toStdString();
     EXPECT_TRUE(logText().contains(failed->text));
     EXPECT_FALSE(flow.isRunning());
+
+    // A name typed without its extension gets one.
+    questions.path = output.filePath(QStringLiteral("typed"));
+    const std::optional<SupportBundleOutcome> saved = runTask(flow.run());
+    ASSERT_TRUE(saved && saved->saved);
+    EXPECT_TRUE(QFile::exists(output.filePath(QStringLiteral("typed.zip"))));
 }
 
 TEST_F(SupportBundleTest, AnUnreadableStoreIsNamedInTheBundleAndLeftAsItIs)

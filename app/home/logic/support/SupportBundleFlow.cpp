@@ -77,7 +77,9 @@ QCoro::Task<std::optional<SupportBundleOutcome>> SupportBundleFlow::steps()
         co_return std::nullopt;
 
     // The file the operator chose is written even when they went on meanwhile.
-    const QString path = *chosen;
+    QString path = *chosen;
+    if (!path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        path += QStringLiteral(".zip");
     QCoro::Task<std::optional<QString>> writing =
         runInBackground([path, files = contents.files] { return writeBundle(path, files); });
     const std::optional<QString> failure = co_await std::move(writing);
