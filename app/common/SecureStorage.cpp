@@ -64,6 +64,11 @@ QCoro::Task<ResState<SecureStorage::TextMap>> SecureStorage::loadData(QString ke
     co_return ResSuccess<TextMap>(TextMap{{key, toQString(value)}});
 }
 
+QCoro::Task<ResState<SecureStorage::TextMap>> SecureStorage::peekData(QString key)
+{
+    co_return readText(key, QStringLiteral("SecureStorage peek %1: ").arg(key));
+}
+
 QCoro::Task<ResState<SecureStorage::TextMap>> SecureStorage::delAllData()
 {
     try {

@@ -49,6 +49,9 @@ public:
     QCoro::Task<ResState<TextMap>> writeData(QString key, QString value);
     // Clears the whole store when it is found corrupted.
     QCoro::Task<ResState<TextMap>> loadData(QString key);
+    // Reads like loadData but leaves a corrupted store as it is: for looking
+    // at the store without changing it.
+    QCoro::Task<ResState<TextMap>> peekData(QString key);
     QCoro::Task<ResState<TextMap>> delAllData();
     QCoro::Task<ResState<TextMap>> saveAccessToken(QString token);
     QCoro::Task<ResState<TextMap>> saveRefreshToken(QString token);

@@ -178,6 +178,13 @@ class Application:
         action.doAction(0)
         return node
 
+    def click_text(self, text, timeout=20.0):
+        """Clicks the middle of the showing control whose text contains text, with the mouse."""
+        node = poll(f"the text '{text}'", lambda: next(iter(self.nodes_with_text(text)), None), timeout)
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
+
     def set_text(self, name, value, timeout=20.0, within=None, role="text"):
         """Types value into the text field with this accessible name, as the keyboard would.
         A "password text" field does not tell what it holds: what the typing led to is checked instead."""

@@ -18,6 +18,7 @@ import subprocess
 import sys
 import time
 import traceback
+import zipfile
 from pathlib import Path
 
 import openpyxl
@@ -99,6 +100,11 @@ class Journey:
         self.shot += 1
         screenshot(self.window, self.harness.output_dir / f"{self.shot:02d}-{name}.png")
 
+    def snap_screen(self, name):
+        """The whole screen: a desktop notice lies outside the window."""
+        self.shot += 1
+        screenshot("root", self.harness.output_dir / f"{self.shot:02d}-{name}.png")
+
     def step(self, title):
         print(f"--- {title}", flush=True)
 
@@ -116,6 +122,8 @@ class Journey:
             self.restart_in_the_middle()
         self.set_dns_and_port()
         self.start_services()
+        self.search_and_save_the_operation_log()
+        self.save_a_support_bundle()
         self.open_fleet_view()
         self.open_kepware_devices()
         self.add_and_edit_a_device()
@@ -124,6 +132,7 @@ class Journey:
         self.delete_a_device()
         if not self.skip_restart:
             self.kill_during_an_import()
+        self.core_service_stops_by_itself()
         self.check_no_secret_was_written()
         self.check_for_updates()
         self.hide_and_open_from_the_tray()
@@ -180,6 +189,27 @@ class Journey:
         time.sleep(32)
 
     def set_service_ports(self):
+        self.step("Service ports: a port another program holds names that program")
+        held_port = free_port()
+        holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import socket, sys, time\n"
+             "s = socket.socket()\n"
+             f"s.bind(('127.0.0.1', {held_port}))\n"
+             "s.listen()\n"
+             "print('listening', flush=True)\n"
+             "time.sleep(600)\n"],
+            stdout=subprocess.PIPE, text=True)
+        try:
+            check(holder.stdout.readline().strip() == "listening", "the port holder did not start")
+            self.app.set_text("Database port (PostgreSQL)", str(held_port))
+            self.app.wait_for_text("Port is in use", timeout=60)
+            self.app.wait_for_text(f"(PID {holder.pid})", timeout=30)
+            self.snap("port-held")
+        finally:
+            holder.kill()
+            holder.wait(timeout=20)
+
         self.step("Service ports")
         self.postgres_port = str(free_port())
         self.mosquitto_port = str(free_port())
@@ -229,6 +259,42 @@ class Journey:
               f"the simulated services are not all running: {services}")
         self.snap("services-running")
 
+    def search_and_save_the_operation_log(self):
+        self.step("Operation log: searched as one types, saved to a file")
+        self.open_menu_entry("See logs")
+        self.app.set_text("Search the log", "status")
+        self.app.wait_for_match(re.compile(r"[1-9]\d* match(es)?$"), timeout=60)
+        self.snap("operation-log")
+        saved = self.harness.home / "operations.txt"
+        self.app.press("push button", "Save log…")
+        self.choose_file("Save log", saved, "Save")
+        self.app.wait_for_text(f"Saved {saved}", timeout=30)
+        check("status" in saved.read_text(encoding="utf-8"), "the saved log lacks the status lines")
+        self.app.press("push button", "Hoàn thành")
+        poll("the log panel to close", lambda: not self.app.nodes_with_text("Search the log"), timeout=20)
+        keys("Escape")  # the side menu stayed open beneath the panel
+
+    def save_a_support_bundle(self):
+        self.step("Support bundle: what goes in, then the zip, without a secret")
+        self.open_menu_entry("Support bundle…")
+        dialog = self.app.find("dialog", "Support bundle", timeout=120)
+        self.app.wait_for_text("records.json: the stored records", timeout=30)
+        self.snap("support-bundle")
+        bundle = self.harness.home / "support_bundle"
+        self.app.press("push button", "Save…", within=dialog)
+        self.choose_file("Save support bundle", bundle, "Save")
+        bundle = bundle.with_suffix(".zip")
+        self.app.wait_for_text(f"Support bundle saved: {bundle}", timeout=60)
+        with zipfile.ZipFile(bundle) as archive:
+            names = archive.namelist()
+            for name in ("tamso_dozi.log", "operations.log", "records.json", "public.toml", "services.txt"):
+                check(name in names, f"the support bundle lacks {name}: {names}")
+            unpacked = self.harness.home / "support_bundle_unpacked"
+            archive.extractall(unpacked)
+        services = (unpacked / "services.txt").read_text(encoding="utf-8")
+        check("tamso-core: running" in services, f"the bundle's services read {services!r}")
+        self.bundle_files = sorted(path for path in unpacked.rglob("*") if path.is_file())
+
     # ---- the fleet
 
     def open_fleet_view(self):
@@ -252,6 +318,8 @@ class Journey:
         self.app.set_text("File name:", str(path), within=dialog)
         self.app.press("push button", accept, within=dialog)
         poll(f"the dialog '{title}' to close", lambda: not self.app.nodes("dialog", title), timeout=20)
+        # Without a window manager the keyboard does not go back by itself.
+        focus_window(self.window)
 
     def device_card(self, device_id):
         return self.app.find("frame", device_id, timeout=30)
@@ -392,6 +460,25 @@ class Journey:
         self.app.find("push button", "K030, 20 devices", timeout=60)
         self.snap("import-after-kill")
 
+    def core_service_stops_by_itself(self):
+        self.step("The core service stops behind the panel's back: a desktop notice, then started again")
+        self.open_menu_entry("Home")
+        self.app.wait_for_text("Core service: running", timeout=60)
+        self.harness.run_tool("--stop", "tamso-core")
+        self.app.wait_for_text("Core service: stopped", timeout=120)
+        self.app.wait_for_text('Core service is now "stopped". It was running and was not stopped from this panel.',
+                               timeout=60)
+        self.snap_screen("service-stopped-notice")
+        # A click on the notice brings the dashboard up and closes the notice.
+        notice = 'Core service is now "stopped".'
+        self.app.click_text(notice)
+        poll("the notice to close", lambda: not self.app.nodes_with_text(notice), timeout=30)
+        self.app.wait_for_text("Core service: stopped", timeout=30)
+        self.app.press("push button", "Start services")
+        self.app.wait_for_text("Core service: running", timeout=180)
+        self.open_menu_entry("Kepware")
+        self.app.wait_for_text("Danh sách thiết bị", timeout=30)
+
     def core_devices(self):
         return {device["deviceId"]: device["port"] for device in self.harness.core_service_state()["devices"]}
 
@@ -512,6 +599,7 @@ class Journey:
         names = {path.name for path in files}
         check("tamso_dozi.log" in names and any("secure_store" in path.parts for path in files),
               f"the log file or the store is missing: {sorted(names)}")
+        files.extend(getattr(self, "bundle_files", []))
         found = find_secrets(files, self.secrets)
         check(not found, "secrets were written out: " + "; ".join(found))
 

@@ -157,6 +157,11 @@ class StackHarness:
             return []
         return [json.loads(line) for line in path.read_text().splitlines() if line.strip()]
 
+    def run_tool(self, *args):
+        """Runs the installed tool as someone else at the machine would, behind the program's back."""
+        tool = self.install_dir / "tamso-bus-cli" / "tamso_cli.exe"
+        subprocess.run([str(tool), *args], env=self.env, check=True, capture_output=True, timeout=120)
+
     def core_service_state(self):
         """What the simulated core service holds, from its control interface."""
         port = self.core_service_port()

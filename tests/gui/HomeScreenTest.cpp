@@ -427,7 +427,7 @@ TEST_F(HomeScreenTest, AServiceThatStopsByItselfIsAnnouncedOnTheDesktopButAStopF
     stack.setServiceStatus(kCore, kStopped); // behind the panel's back
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kCore) == kStopped; }, 30000));
     waitPastPollPeriods();
-    EXPECT_EQ(notices, QStringList{QStringLiteral("tamso-core stopped | tamso-core is now \"stopped\". It was running "
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Core service stopped | Core service is now \"stopped\". It was running "
                                                   "and was not stopped from this panel.")});
 
     stack.setServiceStatus(kCore, kRunning);

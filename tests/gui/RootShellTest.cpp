@@ -143,6 +143,33 @@ TEST_F(RootShellTest, TheLogPanelSearchesEveryLineSavesTheWholeLogAndCopiesWhatI
     EXPECT_TRUE(written.contains(QStringLiteral("] PostgreSQL started\n")));
 }
 
+TEST_F(RootShellTest, TheSupportBundleListsWhatGoesInBeforeItAsksWhereToSaveIt)
+{
+    createShell();
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(QStringLiteral("bundle.zip"));
+    fileChooser.queueAnswer(saved);
+    shell->sideMenu()->openMenu();
+    shell->sideMenu()->supportBundleAction()->trigger();
+    EXPECT_FALSE(shell->sideMenu()->isOpen());
+
+    auto *dialog = waitForVisible<QWidget>(window.get(), QLatin1String(ObjectNames::supportBundleDialog));
+    ASSERT_NE(dialog, nullptr);
+    const QString shown = labelText(dialog, QLatin1String(ObjectNames::dialogMessage));
+    EXPECT_TRUE(shown.contains(QStringLiteral("records.json: the stored records"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Passwords, tokens and keys are replaced by <hidden>.")));
+    EXPECT_FALSE(QFile::exists(saved));
+
+    clickAsOperator(buttonWithText(dialog, QStringLiteral("Save…")));
+    NoticeBar *notice = shell->noticeBar();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notice->isVisible() && notice->text().startsWith(QStringLiteral("Support bundle saved: ")); },
+        20000))
+        << notice->text().toStdString();
+    EXPECT_EQ(notice->kind(), NoticeBar::Kind::Success);
+    EXPECT_TRUE(QFile::exists(saved));
+}
+
 TEST_F(RootShellTest, TheBusyOverlayTakesClicksMeantForTheScreen)
 {
     createShell();

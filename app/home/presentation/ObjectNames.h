@@ -22,12 +22,16 @@ inline constexpr const char *sideMenuFooter = "sideMenuFooter";
 inline constexpr const char *noticeBar = "noticeBar";
 inline constexpr const char *loadingScreen = "loadingScreen";
 
+// The support bundle's list of contents.
+inline constexpr const char *supportBundleDialog = "supportBundleDialog";
+
 // Side-menu actions.
 inline constexpr const char *actionHome = "actionHome";
 inline constexpr const char *actionKepware = "actionKepware";
 inline constexpr const char *actionFleet = "actionFleet";
 inline constexpr const char *actionUninstall = "actionUninstall";
 inline constexpr const char *actionSeeLogs = "actionSeeLogs";
+inline constexpr const char *actionSupportBundle = "actionSupportBundle";
 inline constexpr const char *actionCheckUpdate = "actionCheckUpdate";
 inline constexpr const char *actionLogout = "actionLogout";
 

@@ -1,7 +1,7 @@
 #include "home/logic/fleet/DashboardFleetReport.h"
 
 #include "common/SecureStorage.h"
-#include "home/data/bus_cli/StackConstants.h"
+#include "home/data/bus_cli/StoredServicePorts.h"
 #include "home/data/models/AppInfor.h"
 #include "home/logic/fleet/FleetReporter.h"
 
@@ -24,16 +24,8 @@ QCoro::Task<> reportDashboardStatuses(AppBindings bindings, QMap<QString, QStrin
         const ResState<AppPortConfigModel> stored = co_await bindings.secureStorage->loadAppPortConfig();
         if (!reporter)
             co_return;
-        if (stored.isSuccess() && stored.data()) {
-            const AppPortConfigModel &ports = *stored.data();
-            const auto addPort = [&snapshot](const QString &service, const std::optional<int> &port) {
-                if (port)
-                    snapshot.ports.insert(service, *port);
-            };
-            addPort(Stack::postgres, ports.postgresPort);
-            addPort(Stack::mosquitto, ports.uplinkPort);
-            addPort(Stack::tamsoCore, ports.downlinkPort);
-        }
+        if (stored.isSuccess() && stored.data())
+            snapshot.ports = storedServicePorts(*stored.data());
     }
     reporter->reportStack(snapshot);
 }

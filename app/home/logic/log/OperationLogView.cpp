@@ -56,17 +56,7 @@ void writeWholeLog(const OperationLogSource &source, const QString &path)
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly))
         throw TextFailure(QStringLiteral("Cannot save the log: ") + target.errorString());
-    if (source.files.isEmpty()) {
-        for (const QString &record : memoryRecords(source))
-            target.write((record + QLatin1Char('\n')).toUtf8());
-    }
-    for (const QString &name : source.files) {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly))
-            throw TextFailure(QStringLiteral("Cannot save the log: ") + file.errorString());
-        while (!file.atEnd())
-            target.write(file.read(1 << 16));
-    }
+    writeOperationLog(source, target);
     if (!target.commit())
         throw TextFailure(QStringLiteral("Cannot save the log: ") + target.errorString());
 }
@@ -102,6 +92,21 @@ OperationLogSource OperationLogSource::of(const AppLog &appLog)
     source.lines = appLog.logs();
     source.arrivals = appLog.arrivals();
     return source;
+}
+
+void writeOperationLog(const OperationLogSource &source, QIODevice &target)
+{
+    if (source.files.isEmpty()) {
+        for (const QString &record : memoryRecords(source))
+            target.write((record + QLatin1Char('\n')).toUtf8());
+    }
+    for (const QString &name : source.files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TextFailure(QStringLiteral("Cannot save the log: ") + file.errorString());
+        while (!file.atEnd())
+            target.write(file.read(1 << 16));
+    }
 }
 
 QCoro::Task<OperationLogMatches> searchOperationLog(OperationLogSource source, QString needle)

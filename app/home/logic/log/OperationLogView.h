@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class AppLog;
+class QIODevice;
 
 // What the log panel shows and does with the operation log, apart from
 // widgets: the snapshot with each line's time of arrival, a search
@@ -44,6 +45,10 @@ struct OperationLogSource
 // The lines that contain `needle` as plain text, ignoring letter case. Runs on
 // a worker thread; never throws (an unreadable file adds nothing).
 QCoro::Task<OperationLogMatches> searchOperationLog(OperationLogSource source, QString needle);
+
+// Writes the whole log, as saved, to `target` where it is called; fails
+// with "Cannot save the log: {reason}" when a file cannot be read.
+void writeOperationLog(const OperationLogSource &source, QIODevice &target);
 
 // Writes the whole log to `path`, replacing it. Runs on a worker thread;
 // fails with "Cannot save the log: {reason}".

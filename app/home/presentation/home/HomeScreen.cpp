@@ -49,9 +49,12 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
         m_poll->watchForStopsByThemselves(m_context.serviceChanges);
         connect(m_poll, &DashboardStatusPoll::serviceStoppedByItself, this,
                 [notify = m_context.notifyOnDesktop](const QString &service, const QString &status) {
-                    notify(QStringLiteral("%1 stopped").arg(service),
+                    // The name the operator knows from the dashboard's row.
+                    const qsizetype row = DashboardStatusPoll::services.indexOf(service);
+                    const QString name = row >= 0 ? serviceLabels().at(row) : service;
+                    notify(QStringLiteral("%1 stopped").arg(name),
                            QStringLiteral("%1 is now \"%2\". It was running and was not stopped from this panel.")
-                               .arg(service, status));
+                               .arg(name, status));
                 });
     }
     m_runs = new DashboardServiceRuns(

@@ -8,6 +8,7 @@
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/connectivity/ConnectivityCubit.h"
 #include "home/logic/dns_connection/DnsConnectionCubit.h"
+#include "home/logic/support/SupportBundleFlow.h"
 #include "home/logic/tamso/TamsoCubit.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/ObjectNames.h"
@@ -19,6 +20,7 @@
 #include "home/presentation/shell/CaptionStrip.h"
 #include "home/presentation/shell/RouteTable.h"
 #include "home/presentation/shell/Router.h"
+#include "home/presentation/shell/ShellSupportQuestions.h"
 #include "home/presentation/shell/SideMenu.h"
 #include "home/presentation/shell/TrayController.h"
 #include "home/presentation/shell/UninstallDialog.h"
@@ -53,6 +55,8 @@ RootShell::RootShell(Services services, QWidget *parent)
     m_context.serviceChanges = &m_serviceChanges;
     buildHolders();
     buildLayout();
+    m_supportQuestions = std::make_unique<ShellSupportQuestions>(this, m_services.fileChooser);
+    m_supportBundle = new SupportBundleFlow(m_services.bindings, m_supportQuestions.get(), this);
     connectMenu();
     if (m_services.withTrayIcon) {
         m_tray = new TrayController(this);
@@ -167,6 +171,10 @@ void RootShell::connectMenu()
         if (m_context.bindings.appLog)
             LogWidget::show(this, *m_context.bindings.appLog, m_context.fileChooser);
     });
+    connect(m_sideMenu->supportBundleAction(), &QAction::triggered, this, [this] {
+        m_sideMenu->closeMenu();
+        makeSupportBundle();
+    });
     connect(m_sideMenu->checkUpdateAction(), &QAction::triggered, this, [this] {
         m_sideMenu->closeMenu();
         m_context.tamsoCubit->checkUpdate();
@@ -246,6 +254,19 @@ QCoro::Task<> RootShell::runBootRouting()
             co_return;
     }
     m_context.navigate(decision.route);
+}
+
+QCoro::Task<> RootShell::makeSupportBundle()
+{
+    const QPointer<RootShell> self(this);
+    QCoro::Task<std::optional<SupportBundleOutcome>> making = m_supportBundle->run();
+    const std::optional<SupportBundleOutcome> outcome = co_await std::move(making);
+    if (!self || !outcome)
+        co_return;
+    if (outcome->saved)
+        m_context.showSuccess(outcome->text);
+    else
+        m_context.showFailure(outcome->text, NoticeBar::kErrorDuration);
 }
 
 QCoro::Task<> RootShell::openUninstallDialog()

@@ -15,7 +15,9 @@ class BusyOverlay;
 class CaptionStrip;
 class ConnectivityService;
 class QStackedWidget;
+class ShellSupportQuestions;
 class SideMenu;
+class SupportBundleFlow;
 class TrayController;
 
 // The program's whole window content: the caption strip, the app bar with the
@@ -88,6 +90,8 @@ private:
     // Goes to the first screen after a sign-in.
     QCoro::Task<> runBootRouting();
     QCoro::Task<> openUninstallDialog();
+    // The side menu's support bundle, from the list of contents to the notice.
+    QCoro::Task<> makeSupportBundle();
     void showContentSpinner(bool shown);
 
     Services m_services;
@@ -99,5 +103,7 @@ private:
     SideMenu *m_sideMenu = nullptr;
     BusyOverlay *m_busyOverlay = nullptr;
     TrayController *m_tray = nullptr;
+    std::unique_ptr<ShellSupportQuestions> m_supportQuestions;
+    SupportBundleFlow *m_supportBundle = nullptr;
     bool m_closeQuestionOpen = false;
 };

@@ -44,6 +44,7 @@ SideMenu::SideMenu(QWidget *covered)
     m_fleet = addEntry(QStringLiteral("Fleet"), ObjectNames::actionFleet);
     m_uninstall = addEntry(QStringLiteral("Uninstall service"), ObjectNames::actionUninstall);
     m_seeLogs = addEntry(QStringLiteral("See logs"), ObjectNames::actionSeeLogs);
+    m_supportBundle = addEntry(QStringLiteral("Support bundle…"), ObjectNames::actionSupportBundle);
     m_checkUpdate = addEntry(QStringLiteral("Check Update"), ObjectNames::actionCheckUpdate);
     m_logout = addEntry(QStringLiteral("Logout"), ObjectNames::actionLogout);
 

@@ -21,6 +21,7 @@ public:
     QAction *fleetAction() const { return m_fleet; }
     QAction *uninstallAction() const { return m_uninstall; }
     QAction *seeLogsAction() const { return m_seeLogs; }
+    QAction *supportBundleAction() const { return m_supportBundle; }
     QAction *checkUpdateAction() const { return m_checkUpdate; }
     QAction *logoutAction() const { return m_logout; }
 
@@ -44,6 +45,7 @@ private:
     QAction *m_fleet;
     QAction *m_uninstall;
     QAction *m_seeLogs;
+    QAction *m_supportBundle;
     QAction *m_checkUpdate;
     QAction *m_logout;
     QLabel *m_footer;

@@ -1,0 +1,233 @@
+#include "home/logic/support/SupportBundle.h"
+
+#include "common/AppLog.h"
+#include "common/AppLogger.h"
+#include "common/AppSettings.h"
+#include "common/BackgroundWork.h"
+#include "common/SecureStorage.h"
+#include "home/data/bus_cli/BusCliRepo.h"
+#include "home/data/bus_cli/StackConstants.h"
+#include "home/data/bus_cli/StoredServicePorts.h"
+#include "home/data/models/AppInfor.h"
+#include "home/logic/log/OperationLogView.h"
+#include "home/logic/support/SecretRedaction.h"
+#include "platform/PlatformServices.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QStringList &storedKeys()
+{
+    static const QStringList keys{
+        QLatin1String(SecureStorage::kUserInfor),   QLatin1String(SecureStorage::kTamsoCli),
+        QLatin1String(SecureStorage::kTamsoCore),   QLatin1String(SecureStorage::kAppPortConfig),
+        QLatin1String(SecureStorage::kDnsPortConfig), QLatin1String(SecureStorage::kFleetBrokerCredentials),
+        QLatin1String(SecureStorage::kPhoneNumber), QLatin1String(SecureStorage::kPassword),
+        QLatin1String(SecureStorage::kAccessToken), QLatin1String(SecureStorage::kRefreshToken),
+    };
+    return keys;
+}
+
+// One stored value as the bundle shows it: a record with its secrets hidden,
+// a secret-named text hidden whole, any other text as it is.
+Json shownStoredValue(const QString &key, const QString &value, QStringList &secrets)
+{
+    const Json parsed = Json::parse(value.toStdString(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_structured())
+        return SecretRedaction::redactedJson(parsed, secrets);
+    if (SecretRedaction::isSecretName(key)) {
+        secrets.append(value);
+        return SecretRedaction::hidden.toStdString();
+    }
+    return value.toStdString();
+}
+
+QCoro::Task<QByteArray> storedRecordsJson(SecureStorage *storage, QStringList *secrets)
+{
+    Json records = Json::object();
+    for (const QString &key : storedKeys()) {
+        QCoro::Task<ResState<SecureStorage::TextMap>> peeking = storage->peekData(key);
+        const ResState<SecureStorage::TextMap> read = co_await std::move(peeking);
+        if (read.isFailed()) {
+            records[key.toStdString()] = (QStringLiteral("unreadable: ") +
+                                          (read.error() ? read.error()->message : QString())).toStdString();
+            continue;
+        }
+        const std::optional<QString> value = read.data() ? read.data()->value(key) : std::nullopt;
+        if (value)
+            records[key.toStdString()] = shownStoredValue(key, *value, *secrets);
+    }
+    co_return QByteArray::fromStdString(records.dump(2)) + '\n';
+}
+
+QByteArray settingsText(const AppSettings &settings, QStringList &secrets)
+{
+    const QList<std::pair<const char *, QString>> inForce{
+        {AppSettings::kLocalSignInUserName, settings.localSignInUserName()},
+        {AppSettings::kLocalSignInPassword, settings.localSignInPassword()},
+        {AppSettings::kUninstallConfirmPassword, settings.uninstallConfirmPassword()},
+        {AppSettings::kFallbackPhoneNumber, settings.fallbackPhoneNumber()},
+        {AppSettings::kFallbackPassword, settings.fallbackPassword()},
+        {AppSettings::kInternetProbeHost, settings.internetProbeHost()},
+        {AppSettings::kDefaultAppHost, settings.defaultAppHost()},
+        {AppSettings::kDefaultDatabasePassword, settings.defaultDatabasePassword()},
+        {AppSettings::kDefaultUpdateAccessToken, settings.defaultUpdateAccessToken()},
+        {AppSettings::kReleaseRepositoryBaseUrl, settings.releaseRepositoryBaseUrl()},
+        {AppSettings::kCoreServiceRequestTimeoutMs, QString::number(settings.coreServiceRequestTimeoutMs())},
+        {AppSettings::kPackageDownloadStallTimeoutMs, QString::number(settings.packageDownloadStallTimeoutMs())},
+        {AppSettings::kHomeStatusPollIntervalMs, QString::number(settings.homeStatusPollIntervalMs())},
+        {AppSettings::kOperationLogLines, QString::number(settings.operationLogLines())},
+        {AppSettings::kNotifyServiceStops, settings.notifyServiceStops() ? QStringLiteral("true")
+                                                                         : QStringLiteral("false")},
+    };
+    QString text;
+    for (const auto &[key, value] : inForce) {
+        const QString name = QLatin1String(key);
+        QString shown = value;
+        if (SecretRedaction::isSecretName(name)) {
+            secrets.append(value);
+            shown = SecretRedaction::hidden;
+        }
+        text += name + QStringLiteral(" = ") + shown + QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
+QString programVersion(const AppBindings &bindings)
+{
+    try {
+        if (bindings.platform && bindings.platform->processInfo)
+            return QString::fromStdString(bindings.platform->processInfo->productVersion());
+    } catch (const std::exception &) {
+    }
+    return QStringLiteral("unknown");
+}
+
+QByteArray versionsText(const AppBindings &bindings)
+{
+    const AppInfor *records = bindings.appInfor;
+    const auto shown = [](const QString &version) {
+        return version.isEmpty() ? QStringLiteral("unknown") : version;
+    };
+    QString text = QStringLiteral("Program: ") + programVersion(bindings) + QLatin1Char('\n');
+    text += QStringLiteral("Tool: ") +
+            shown(records && records->cliInfor ? records->cliInfor->version : QString()) + QLatin1Char('\n');
+    text += QStringLiteral("Core service: ") +
+            shown(records && records->coreInfor ? records->coreInfor->version : QString()) + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+// Each service's status as the tool tells it now and its stored port.
+QCoro::Task<QByteArray> servicesText(AppBindings bindings, QString basedCmd)
+{
+    QMap<QString, int> ports;
+    if (bindings.secureStorage) {
+        QCoro::Task<ResState<AppPortConfigModel>> loading = bindings.secureStorage->loadAppPortConfig();
+        const ResState<AppPortConfigModel> stored = co_await std::move(loading);
+        if (stored.isSuccess() && stored.data())
+            ports = storedServicePorts(*stored.data());
+    }
+    const BusCliRepo tool(bindings);
+    QString text;
+    for (const QString &service : {Stack::postgres, Stack::mosquitto, Stack::tamsoCore}) {
+        QString status = Stack::unknownStatus;
+        if (!basedCmd.trimmed().isEmpty()) {
+            QCoro::Task<QString> asking = tool.checkServiceStatus(service, basedCmd);
+            status = co_await std::move(asking);
+        }
+        const QString port = ports.contains(service) ? QString::number(ports.value(service)) : QStringLiteral("-");
+        text += QStringLiteral("%1: %2, port %3\n").arg(service, status, port);
+    }
+    co_return text.toUtf8();
+}
+
+// The files the bundle copies, read off the window's thread.
+struct CopiedFiles
+{
+    QByteArray applicationLog;
+    QByteArray operationLog;
+    std::optional<QByteArray> publicToml; // nothing: no tool folder known
+};
+
+QByteArray fileOrReason(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return (QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString()).toUtf8();
+    return file.readAll();
+}
+
+CopiedFiles copyFiles(const std::optional<QString> &applicationLogPath, const OperationLogSource &operationLog,
+                      const std::optional<QString> &publicTomlPath)
+{
+    CopiedFiles copied;
+    copied.applicationLog = applicationLogPath ? fileOrReason(*applicationLogPath)
+                                               : QByteArrayLiteral("The application log file is not open.\n");
+    QBuffer buffer(&copied.operationLog);
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        writeOperationLog(operationLog, buffer);
+    } catch (const std::exception &failure) {
+        buffer.write(QByteArray("\n") + failure.what() + '\n');
+    }
+    if (publicTomlPath)
+        copied.publicToml = fileOrReason(*publicTomlPath);
+    return copied;
+}
+
+} // namespace
+
+QCoro::Task<SupportBundleContents> gatherSupportBundle(AppBindings bindings)
+{
+    QStringList secrets;
+    const QString basedCmd =
+        bindings.appInfor && bindings.appInfor->cliInfor ? bindings.appInfor->cliInfor->basedCmd : QString();
+
+    QByteArray records = QByteArrayLiteral("{}\n");
+    if (bindings.secureStorage) {
+        QCoro::Task<QByteArray> reading = storedRecordsJson(bindings.secureStorage, &secrets);
+        records = co_await std::move(reading);
+    }
+    const QByteArray settings = bindings.settings ? settingsText(*bindings.settings, secrets) : QByteArray();
+    QCoro::Task<QByteArray> asking = servicesText(bindings, basedCmd);
+    const QByteArray services = co_await std::move(asking);
+
+    const std::optional<QString> applicationLogPath = AppLogger::logFilePath();
+    OperationLogSource operationLog =
+        bindings.appLog ? OperationLogSource::of(*bindings.appLog) : OperationLogSource();
+    const std::optional<QString> publicTomlPath =
+        basedCmd.trimmed().isEmpty() ? std::nullopt : std::optional(BusCliRepo(bindings).publicTomlPath(basedCmd));
+    QCoro::Task<CopiedFiles> copying =
+        runInBackground([applicationLogPath, operationLog = std::move(operationLog), publicTomlPath] {
+            return copyFiles(applicationLogPath, operationLog, publicTomlPath);
+        });
+    const CopiedFiles copied = co_await std::move(copying);
+
+    QString publicToml = QStringLiteral("No tool folder is known.\n");
+    if (copied.publicToml)
+        publicToml = SecretRedaction::redactedToml(QString::fromUtf8(*copied.publicToml), secrets);
+
+    // Secrets found anywhere are taken out of every text, by value.
+    const auto cleaned = [&secrets](const QByteArray &text) {
+        return SecretRedaction::withoutSecretValues(QString::fromUtf8(text), secrets).toUtf8();
+    };
+    SupportBundleContents contents;
+    const auto add = [&contents](const QString &name, QByteArray bytes, const QString &description) {
+        contents.files.append({name, std::move(bytes)});
+        contents.descriptions.append(name + QStringLiteral(": ") + description);
+    };
+    add(QStringLiteral("versions.txt"), cleaned(versionsText(bindings)),
+        QStringLiteral("program, tool and core service versions"));
+    add(QStringLiteral("services.txt"), cleaned(services), QStringLiteral("each service's status and port"));
+    add(QStringLiteral("public.toml"), cleaned(publicToml.toUtf8()), QStringLiteral("the stack's configuration"));
+    add(QStringLiteral("settings.txt"), cleaned(settings), QStringLiteral("the program's settings in force"));
+    add(QStringLiteral("records.json"), cleaned(records), QStringLiteral("the stored records"));
+    add(QLatin1String(AppLogger::kLogFileName), cleaned(copied.applicationLog),
+        QStringLiteral("the application log"));
+    add(QStringLiteral("operations.log"), cleaned(copied.operationLog), QStringLiteral("the operation log"));
+    co_return contents;
+}

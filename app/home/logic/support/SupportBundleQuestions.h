@@ -1,0 +1,14 @@
+#pragma once
+
+#include "home/logic/FileQuestions.h"
+
+#include <QStringList>
+
+// What the support bundle asks the operator: whether to go on once they see
+// what goes in, then where to save it.
+class SupportBundleQuestions : public FileQuestions
+{
+public:
+    // `contents`: one line per file of the bundle. True to go on.
+    virtual QCoro::Task<bool> confirmContents(QStringList contents) = 0;
+};
