@@ -89,8 +89,8 @@ QString planCountsText(const DeviceImportPlan &plan)
     return parts.join(QStringLiteral(" · "));
 }
 
-// The plan's lines as a table: row, device, action, detail. Rows that the
-// import skips are shown in the warning colour.
+// The plan's lines as a table: row, device, action, detail. Rows the row
+// rules pass over are shown in the warning colour.
 class ImportPlanModel final : public QAbstractTableModel
 {
 public:
