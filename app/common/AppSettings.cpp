@@ -105,7 +105,17 @@ int AppSettings::packageDownloadStallTimeoutMs() const
 
 bool AppSettings::notifyServiceStops() const
 {
-    const QString enabled = value(kNotifyServiceStops, QStringLiteral("true")).trimmed().toLower();
+    return isSwitchedOn(kNotifyServiceStops);
+}
+
+bool AppSettings::previewSpreadsheetImport() const
+{
+    return isSwitchedOn(kPreviewSpreadsheetImport);
+}
+
+bool AppSettings::isSwitchedOn(const char *key) const
+{
+    const QString enabled = value(key, QStringLiteral("true")).trimmed().toLower();
     return enabled != QLatin1String("false") && enabled != QLatin1String("0");
 }
 

@@ -42,6 +42,10 @@ public:
     // Whether the dashboard announces a service that stops by itself with a
     // desktop notification. Default true; "false" or "0" turns it off.
     bool notifyServiceStops() const;
+    // Whether a spreadsheet import first shows what it would do, row by row,
+    // and waits for the operator's confirmation. Default true; "false" or "0"
+    // imports at once.
+    bool previewSpreadsheetImport() const;
     // The SHA-256 (hex) a downloaded tool package of `version` must have, when
     // one is pinned under "releasePackageSha256/{version}"; nothing otherwise.
     std::optional<QString> releasePackageSha256(const QString &version) const;
@@ -77,6 +81,7 @@ public:
     static constexpr const char *kHomeStatusPollIntervalMs = "homeStatusPollIntervalMs";
     static constexpr const char *kOperationLogLines = "operationLogLines";
     static constexpr const char *kNotifyServiceStops = "notifyServiceStops";
+    static constexpr const char *kPreviewSpreadsheetImport = "previewSpreadsheetImport";
     static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";
     static constexpr const char *kFleetReportingEnabled = "fleetReportingEnabled";
     static constexpr const char *kFleetBrokerAddress = "fleetBrokerAddress";
@@ -86,6 +91,8 @@ public:
 
 private:
     QString value(const char *key, const QString &fallback) const;
+    // A switch that is on unless set to "false" or "0".
+    bool isSwitchedOn(const char *key) const;
     template <typename Use> auto withSettings(Use use) const;
 
     QString m_iniPath; // empty: the standard location

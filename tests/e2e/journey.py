@@ -375,6 +375,9 @@ class Journey:
 
         self.app.press("push button", "Import from file")
         self.choose_file("Import devices from file", saved, "Open")
+        preview = self.app.find("dialog", "Import preview", timeout=60)
+        self.snap("import-preview")
+        self.app.press("push button", "Import", within=preview)
         self.app.wait_for_text("Created 2. Updated 1 port(s). Ignored 1. Failed 0.", timeout=60)
         devices = self.core_devices()
         check(devices == {"T000.01": 41001, "T000.02": 41002, "T000.07": 40071},
@@ -430,6 +433,8 @@ class Journey:
 
         self.app.press("push button", "Import from file")
         self.choose_file("Import devices from file", sheet_path, "Open")
+        preview = self.app.find("dialog", "Import preview", timeout=60)
+        self.app.press("push button", "Import", within=preview)
         try:
             self.app.wait_for_text(f"of {len(bulk)} rows", timeout=60)
             self.snap("import-progress")
@@ -448,6 +453,8 @@ class Journey:
         self.app.wait_for_text("Danh sách thiết bị", timeout=30)
         self.app.press("push button", "Import from file", timeout=60)
         self.choose_file("Import devices from file", sheet_path, "Open")
+        preview = self.app.find("dialog", "Import preview", timeout=60)
+        self.app.press("push button", "Import", within=preview)
         # Rows the first run created are known now, with the same port: ignored.
         summary = re.compile(r"Created (\d+)\. Updated 0 port\(s\)\. Ignored (\d+)\. Failed 0\.")
         found = self.app.wait_for_match(summary, timeout=240)

@@ -28,6 +28,9 @@ protected:
     {
         bindings.network = &network;
         bindings.coreTokens = &tokens;
+        // Imports go straight to the core service here, as they do without the
+        // preview; KepwareImportPreviewScreenTest turns the preview on.
+        settings.setValue(AppSettings::kPreviewSpreadsheetImport, QStringLiteral("false"));
     }
 
     void SetUp() override

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 void PrintTo(const KepwareFileOutcome &outcome, std::ostream *out)
 {
@@ -47,10 +48,32 @@ public:
     }
     bool isStillAsking() const override { return stillAsking; }
 
+    bool previewsImports() const override { return previews; }
+    QCoro::Task<bool> confirmImportPlan(DeviceImportPlan plan) override
+    {
+        plansShown.append(plan);
+        if (whilePlanShown)
+            whilePlanShown();
+        co_return confirmPlan;
+    }
+    QCoro::Task<bool> confirmImportUndo(DeviceImportUndo undo) override
+    {
+        undosShown.append(undo);
+        co_return confirmUndo;
+    }
+
     std::deque<std::optional<QString>> answers;
     QStringList asked;
     bool stillAsking = true;
     bool leaveOnAnswer = false;
+    // Imports show their plan; the operator answers `confirmPlan` after
+    // `whilePlanShown` (something that happens while they read).
+    bool previews = false;
+    bool confirmPlan = true;
+    std::function<void()> whilePlanShown;
+    QList<DeviceImportPlan> plansShown;
+    bool confirmUndo = true;
+    QList<DeviceImportUndo> undosShown;
 
 private:
     QCoro::Task<std::optional<QString>> answer(QString question)
@@ -317,6 +340,195 @@ TEST_F(KepwareFileFlowsTest, FilesAreReadWhileTheCallingThreadGoesOnAnswering)
         EXPECT_EQ((*outcome.value)->kind, KepwareFileOutcome::Kind::Success)
             << testCase.name << ": " << (*outcome.value)->text.toStdString();
     }
+}
+
+// A preview line as the operator reads it: "row 3 T000.01 Change port: 40001 → 40011".
+QStringList linesOf(const DeviceImportPlan &plan)
+{
+    QStringList lines;
+    for (const DeviceImportLine &line : plan.lines)
+        lines.append(QStringLiteral("row %1 %2 %3: %4")
+                         .arg(line.rowNumber)
+                         .arg(line.deviceId, deviceImportActionName(line.action), line.detailText()));
+    return lines;
+}
+
+class KepwareImportPreviewTest : public KepwareFileFlowsTest
+{
+protected:
+    void SetUp() override
+    {
+        KepwareFileFlowsTest::SetUp();
+        questions.previews = true;
+    }
+
+    // Writes `rows` under the heading as a sheet and answers the chooser with it.
+    void chooseSheet(const QList<WrittenRow> &rows)
+    {
+        QList<WrittenRow> sheetRows{WrittenRow{QStringLiteral("Device Name"), QStringLiteral("Port")}};
+        sheetRows.append(rows);
+        const QString sheet = pathOf(QStringLiteral("devices.xlsx"));
+        writeFile(sheet, xlsxWrittenByLibxlsxwriter(sheetRows));
+        questions.answers.push_back(sheet);
+    }
+
+    std::optional<KepwareFileOutcome> importAndUndoRestoresTheDevices(const Json &devicesAtImport)
+    {
+        EXPECT_TRUE(flows.canUndoLastImport());
+        const std::optional<KepwareFileOutcome> undone = run(flows.undoLastImport());
+        EXPECT_EQ(core.state()["devices"], devicesAtImport);
+        EXPECT_FALSE(flows.canUndoLastImport());
+        return undone;
+    }
+};
+
+TEST_F(KepwareImportPreviewTest, ThePreviewNamesEveryRowAndTheImportDoesExactlyThatUntilUndone)
+{
+    setDevices({{QStringLiteral("T000.01"), 40001}, {QStringLiteral("T000.02"), 40002}});
+    const Json devicesBefore = core.state()["devices"];
+    chooseSheet({
+        {QStringLiteral("T000.03"), 40003.0},
+        {QStringLiteral("T000.01"), 40011.0},
+        {QStringLiteral("T000.02"), 40002.0},
+        {QStringLiteral("T000.03"), 40003.0},
+        {QStringLiteral("T000.03"), 40033.0},
+        {QStringLiteral("T000.04"), QStringLiteral("40004 kW")},
+        {},
+        {QStringLiteral("T000.05"), QStringLiteral("forty")},
+        {QStringLiteral("T000.21"), 40021.0},
+        {std::monostate{}, 40000.0},
+        {QStringLiteral("T000.06"), 70000.0},
+        {QStringLiteral("Line.A1"), 40000.0},
+        {QStringLiteral("T000.07")},
+    });
+    core.clearRequests();
+
+    const std::optional<KepwareFileOutcome> imported = run(flows.importSpreadsheet({}));
+
+    ASSERT_EQ(questions.plansShown.size(), 1);
+    const DeviceImportPlan &preview = questions.plansShown.first();
+    EXPECT_EQ(linesOf(preview),
+              (QStringList{
+                  QStringLiteral("row 2 T000.03 Create: Port 40003"),
+                  QStringLiteral("row 3 T000.01 Change port: 40001 → 40011"),
+                  QStringLiteral("row 4 T000.02 Ignore: Port already 40002"),
+                  QStringLiteral("row 5 T000.03 Ignore: Port already 40003 (row 2)"),
+                  QStringLiteral("row 6 T000.03 Change port: 40003 (row 2) → 40033"),
+                  QStringLiteral("row 7 T000.04 Invalid: Port \"40004 kW\" is not a whole number"),
+                  QStringLiteral("row 9 T000.05 Invalid: Port \"forty\" is not a whole number"),
+                  QStringLiteral("row 10 T000.21 Invalid: Position 21 is outside 01 to 20"),
+                  QStringLiteral("row 11  Invalid: No device name"),
+                  QStringLiteral("row 12 T000.06 Invalid: Port 70000 is outside 1 to 65535"),
+                  QStringLiteral("row 13 Line.A1 Invalid: Device name is not a group of 1 to 8 characters, a dot and "
+                                 "two digits"),
+                  QStringLiteral("row 14 T000.07 Invalid: No port"),
+              }));
+    EXPECT_EQ(preview.emptyRows(), 1);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(preview.expectedCounts(), (DeviceImportCounts{1, 2, 10, 0}));
+    EXPECT_EQ(*imported, (KepwareFileOutcome{KepwareFileOutcome::Kind::Success,
+                                             preview.expectedCounts().summaryText(), true}));
+    EXPECT_EQ(core.operationNames(),
+              (QStringList{"GetKepwareDevices", "GetKepwareDevices", "CreateKepwareDevice", "UpdateKepwareDevicePort",
+                           "UpdateKepwareDevicePort"}));
+    EXPECT_EQ(heldDevices(), (QStringList{QStringLiteral("T000.01:40011"), QStringLiteral("T000.02:40002"),
+                                          QStringLiteral("T000.03:40033")}));
+
+    const std::optional<KepwareFileOutcome> undone = importAndUndoRestoresTheDevices(devicesBefore);
+    ASSERT_EQ(questions.undosShown.size(), 1);
+    EXPECT_EQ(questions.undosShown.first().createdIds, QStringList{QStringLiteral("T000.03")});
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(*undone, (KepwareFileOutcome{KepwareFileOutcome::Kind::Success,
+                                           QStringLiteral("Undo: deleted 1 device(s), restored 1 port(s). Failed 0."),
+                                           true}));
+    EXPECT_TRUE(logLines().contains(imported->text + QLatin1Char('\n')));
+    EXPECT_TRUE(logLines().contains(undone->text + QLatin1Char('\n')));
+}
+
+TEST_F(KepwareImportPreviewTest, AnImportFollowsTheDevicesAsTheyAreWhenConfirmedAndSaysWhereThatDiffers)
+{
+    setDevices({{QStringLiteral("T000.01"), 40001}});
+    chooseSheet({
+        {QStringLiteral("T000.01"), 40011.0},
+        {QStringLiteral("T000.02"), 40002.0},
+        {QStringLiteral("T000.03"), 40003.0},
+    });
+    // While the operator reads, someone else moves T000.01 to the sheet's
+    // port and adds T000.02 with another one.
+    Json devicesAtImport;
+    questions.whilePlanShown = [&] {
+        setDevices({{QStringLiteral("T000.01"), 40011}, {QStringLiteral("T000.02"), 40099}});
+        devicesAtImport = core.state()["devices"];
+    };
+
+    const std::optional<KepwareFileOutcome> imported = run(flows.importSpreadsheet({}));
+
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(questions.plansShown.first().expectedCounts(), (DeviceImportCounts{2, 1, 0, 0}));
+    EXPECT_EQ(imported->kind, KepwareFileOutcome::Kind::Success);
+    EXPECT_EQ(imported->text,
+              QStringLiteral("Created 1. Updated 1 port(s). Ignored 1. Failed 0.\n"
+                             "The core service's devices changed since the preview: "
+                             "row 2 T000.01: ignore Port already 40011, was change port 40001 → 40011; "
+                             "row 3 T000.02: change port 40099 → 40002, was create Port 40002."));
+    EXPECT_EQ(heldDevices(), (QStringList{QStringLiteral("T000.01:40011"), QStringLiteral("T000.02:40002"),
+                                          QStringLiteral("T000.03:40003")}));
+
+    const std::optional<KepwareFileOutcome> undone = importAndUndoRestoresTheDevices(devicesAtImport);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->text, QStringLiteral("Undo: deleted 1 device(s), restored 1 port(s). Failed 0."));
+}
+
+TEST_F(KepwareImportPreviewTest, CancellingThePreviewSendsNothingAndLeavesNothingToUndo)
+{
+    setDevices({{QStringLiteral("T000.01"), 40001}});
+    chooseSheet({{QStringLiteral("T000.01"), 40011.0}, {QStringLiteral("T000.02"), 40002.0}});
+    questions.confirmPlan = false;
+    core.clearRequests();
+    const qsizetype linesBefore = logLines().size();
+
+    EXPECT_FALSE(run(flows.importSpreadsheet({})));
+
+    EXPECT_EQ(questions.plansShown.size(), 1);
+    EXPECT_EQ(core.operationNames(), QStringList{"GetKepwareDevices"});
+    EXPECT_EQ(heldDevices(), QStringList{QStringLiteral("T000.01:40001")});
+    EXPECT_TRUE(flows.is<KepwareFilesIdle>());
+    EXPECT_FALSE(flows.canUndoLastImport());
+    EXPECT_EQ(logLines().size(), linesBefore);
+}
+
+TEST_F(KepwareImportPreviewTest, WhatTheCoreServiceRefusesIsNeitherCountedAsDoneNorUndone)
+{
+    setDevices({{QStringLiteral("T000.01"), 40001}});
+    chooseSheet({{QStringLiteral("T000.02"), 40002.0}, {QStringLiteral("T000.03"), 40003.0}});
+    // The service refuses the first row only.
+    questions.whilePlanShown = [this] {
+        core.addFault({{"operation", "CreateKepwareDevice"}, {"respond", "graphqlError"}, {"message", "No"}});
+    };
+    QObject::connect(&flows, &KepwareFileFlows::rowProgress, [this](int rowsDone, int) {
+        if (rowsDone == 1)
+            core.control({{"clearFaults", true}});
+    });
+    const std::optional<KepwareFileOutcome> imported = run(flows.importSpreadsheet({}));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(*imported, (KepwareFileOutcome{KepwareFileOutcome::Kind::Warning,
+                                             QStringLiteral("Created 1. Updated 0 port(s). Ignored 0. Failed 1."), true}));
+
+    // The undo is refused once: what it could not take back stays for the next.
+    core.addFault({{"operation", "RemoveKepwareDevice"}, {"respond", "http"}, {"status", 500}, {"times", 1}});
+    const std::optional<KepwareFileOutcome> refused = run(flows.undoLastImport());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, (KepwareFileOutcome{KepwareFileOutcome::Kind::Warning,
+                                            QStringLiteral("Undo: deleted 0 device(s), restored 0 port(s). Failed 1."),
+                                            true}));
+    EXPECT_TRUE(flows.canUndoLastImport());
+    questions.confirmUndo = false;
+    EXPECT_FALSE(run(flows.undoLastImport()));
+    EXPECT_TRUE(flows.canUndoLastImport());
+    questions.confirmUndo = true;
+    ASSERT_TRUE(run(flows.undoLastImport()));
+    EXPECT_EQ(heldDevices(), QStringList{QStringLiteral("T000.01:40001")});
+    EXPECT_FALSE(flows.canUndoLastImport());
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 #include "home/data/spreadsheet/DeviceSheetImport.h"
 
-#include "home/data/spreadsheet/DeviceSheetRowRules.h"
-
 #include "common/EventLoopTurns.h"
-
-#include <QHash>
 
 #include <algorithm>
 
@@ -29,58 +25,62 @@ QCoro::Task<bool> answerOf(std::shared_ptr<KepwareDeviceSink> sink, SinkCall cal
 QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDeviceSink> sink, DeviceSheet sheet,
                                                       QList<KepwareDevice> knownDevices, DeviceImportProgress progress)
 {
+    DeviceImportPlan plan = planDeviceImport(std::move(sheet), knownDevices);
+    QCoro::Task<DeviceImportResult> importing =
+        carryOutDeviceImport(std::move(sink), std::move(plan), std::move(knownDevices), std::move(progress));
+    const DeviceImportResult result = co_await std::move(importing);
+    co_return result.counts;
+}
+
+QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDeviceSink> sink, DeviceImportPlan plan,
+                                                     QList<KepwareDevice> knownDevices, DeviceImportProgress progress)
+{
     // Rows that need no call to the core service (ignored ones, a sink that
     // answers at once) are handled without waiting: a large sheet gives the
     // window its turns.
     EventLoopTurns turns;
-    QHash<QString, KepwareDevice> known;
-    known.reserve(knownDevices.size());
-    for (const KepwareDevice &device : std::as_const(knownDevices)) {
-        co_await turns.giveTurnIfDue();
-        known.insert(device.deviceId, device);
-    }
+    DeviceImportDecisions decisions(knownDevices);
+    knownDevices.clear();
 
-    DeviceImportCounts counts;
-    const int rowsTotal = sheet.rowCount;
+    DeviceImportResult result;
+    DeviceImportCounts &counts = result.counts;
+    counts.ignored = plan.emptyRows();
+    const int rowsTotal = plan.rowCount;
     if (progress)
         progress(0, rowsTotal);
 
     int rowsDone = 0; // rows under the heading handled, empty ones included
-    for (SpreadsheetRow &held : sheet.deviceRows) {
+    for (const DeviceImportLine &planned : std::as_const(plan.lines)) {
         co_await turns.giveTurnIfDue();
-        // Each row is let go once handled, so a large sheet is not freed all
-        // at once at the end.
-        const SpreadsheetRow row = std::exchange(held, SpreadsheetRow{});
-        const int place = row.number - 1; // 1 for the first row under the heading
-        counts.ignored += std::max(0, place - rowsDone - 1); // the empty rows before this one
-        const std::optional<DeviceSheetEntry> entry = readDeviceSheetRow(row, sheet.columns);
-        if (!entry) {
-            ++counts.ignored;
-        } else if (!known.contains(entry->deviceId)) {
+        const DeviceImportLine line = planned.action == DeviceImportAction::Invalid
+                                          ? planned
+                                          : decisions.decide(planned.rowNumber, planned.deviceId, planned.port);
+        if (line.action == DeviceImportAction::Create) {
             const bool created =
-                co_await answerOf(sink, &KepwareDeviceSink::createKepwareDevice, entry->deviceId, entry->port);
+                co_await answerOf(sink, &KepwareDeviceSink::createKepwareDevice, line.deviceId, line.port);
             if (created) {
-                known.insert(entry->deviceId, KepwareDevice{entry->deviceId, entry->position, entry->port});
+                decisions.done(line);
+                result.undo.recordCreated(line.deviceId);
                 ++counts.created;
             } else {
                 ++counts.failed;
             }
-        } else if (known.value(entry->deviceId).port == entry->port) {
-            ++counts.ignored;
-        } else {
+        } else if (line.action == DeviceImportAction::ChangePort) {
             const bool updated =
-                co_await answerOf(sink, &KepwareDeviceSink::updateKepwareDevicePort, entry->deviceId, entry->port);
+                co_await answerOf(sink, &KepwareDeviceSink::updateKepwareDevicePort, line.deviceId, line.port);
             if (updated) {
-                known[entry->deviceId].port = entry->port;
+                decisions.done(line);
+                result.undo.recordPortChange(line.deviceId, line.oldPort);
                 ++counts.updated;
             } else {
                 ++counts.failed;
             }
+        } else {
+            ++counts.ignored;
         }
-        rowsDone = std::max(rowsDone, place);
+        rowsDone = std::max(rowsDone, line.rowNumber - 1); // 1 for the first row under the heading
         if (progress)
             progress(rowsDone, rowsTotal);
     }
-    counts.ignored += std::max(0, rowsTotal - rowsDone); // empty rows at the end
-    co_return counts;
+    co_return result;
 }

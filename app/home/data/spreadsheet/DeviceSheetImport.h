@@ -2,6 +2,8 @@
 
 #include "home/data/models/KepwareDevice.h"
 #include "home/data/spreadsheet/DeviceImportCounts.h"
+#include "home/data/spreadsheet/DeviceImportPlan.h"
+#include "home/data/spreadsheet/DeviceImportUndo.h"
 #include "home/data/spreadsheet/DeviceSheet.h"
 #include "home/data/spreadsheet/KepwareDeviceSink.h"
 
@@ -31,3 +33,17 @@ using DeviceImportProgress = std::function<void(int rowsDone, int rowsTotal)>;
 QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDeviceSink> sink, DeviceSheet sheet,
                                                       QList<KepwareDevice> knownDevices,
                                                       DeviceImportProgress progress = {});
+
+struct DeviceImportResult
+{
+    DeviceImportCounts counts;
+    DeviceImportUndo undo; // what the core service did, to take it back
+};
+
+// Carries out `plan`, made for a core service that knows `knownDevices`, row
+// after row as above: the same decisions (DeviceImportDecisions), so when the
+// core service does every call the counts are the plan's expected counts. A
+// refused call makes later rows of its device decide again.
+QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDeviceSink> sink, DeviceImportPlan plan,
+                                                     QList<KepwareDevice> knownDevices,
+                                                     DeviceImportProgress progress = {});

@@ -2,18 +2,38 @@
 
 #include "home/data/kepware/KepwareDeviceIdPattern.h"
 
-std::optional<DeviceSheetEntry> readDeviceSheetRow(const SpreadsheetRow &row, const DeviceSheetColumns &columns)
+DeviceSheetRowReading readDeviceSheetRowWithReason(const SpreadsheetRow &row, const DeviceSheetColumns &columns)
 {
     const QString deviceId = trimmedCellText(row, columns.deviceName);
+    const auto rejected = [&deviceId](QString reason) { return DeviceSheetRowRejection{deviceId, std::move(reason)}; };
     if (deviceId.isEmpty())
-        return std::nullopt;
-    const std::optional<qint64> port = wholeNumberOf(trimmedCellText(row, columns.port));
-    if (!port || *port < lowestDevicePort || *port > highestDevicePort)
-        return std::nullopt;
+        return rejected(QStringLiteral("No device name"));
+    const QString portText = trimmedCellText(row, columns.port);
+    if (portText.isEmpty())
+        return rejected(QStringLiteral("No port"));
+    const std::optional<qint64> port = wholeNumberOf(portText);
+    if (!port)
+        return rejected(QStringLiteral("Port \"%1\" is not a whole number").arg(portText));
+    if (*port < lowestDevicePort || *port > highestDevicePort)
+        return rejected(
+            QStringLiteral("Port %1 is outside %2 to %3").arg(*port).arg(lowestDevicePort).arg(highestDevicePort));
     const std::optional<KepwareDeviceIdParts> parts = matchKepwareDeviceId(deviceId);
-    if (!parts || !parts->hasDevicePosition())
-        return std::nullopt;
+    if (!parts)
+        return rejected(QStringLiteral("Device name is not a group of 1 to 8 characters, a dot and two digits"));
+    if (!parts->hasDevicePosition())
+        return rejected(QStringLiteral("Position %1 is outside %2 to %3")
+                            .arg(parts->position, 2, 10, QLatin1Char('0'))
+                            .arg(firstKepwareDevicePosition, 2, 10, QLatin1Char('0'))
+                            .arg(lastKepwareDevicePosition, 2, 10, QLatin1Char('0')));
     return DeviceSheetEntry{deviceId, static_cast<int>(*port), parts->position};
+}
+
+std::optional<DeviceSheetEntry> readDeviceSheetRow(const SpreadsheetRow &row, const DeviceSheetColumns &columns)
+{
+    DeviceSheetRowReading reading = readDeviceSheetRowWithReason(row, columns);
+    if (auto *entry = std::get_if<DeviceSheetEntry>(&reading))
+        return std::move(*entry);
+    return std::nullopt;
 }
 
 std::optional<qint64> wholeNumberOf(const QString &text)

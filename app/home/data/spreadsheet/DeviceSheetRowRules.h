@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 // A device row that passes the row rules.
 struct DeviceSheetEntry
@@ -20,9 +21,24 @@ struct DeviceSheetEntry
 constexpr int lowestDevicePort = 1;
 constexpr int highestDevicePort = 65535;
 
-// The device of a row, or nothing when the row is to be ignored: an empty id,
-// a port that is not a whole number from 1 to 65535, or an id that does not
-// match the device id pattern with a position from 1 to 20.
+// Why the row rules pass a row over, for the operator, e.g.
+// "Port \"40000 kW\" is not a whole number".
+struct DeviceSheetRowRejection
+{
+    QString deviceId; // trimmed, possibly empty
+    QString reason;
+
+    friend bool operator==(const DeviceSheetRowRejection &, const DeviceSheetRowRejection &) = default;
+};
+
+using DeviceSheetRowReading = std::variant<DeviceSheetEntry, DeviceSheetRowRejection>;
+
+// The device of a row, or why the row is to be ignored: an empty id, a port
+// that is not a whole number from 1 to 65535, or an id that does not match
+// the device id pattern with a position from 1 to 20.
+DeviceSheetRowReading readDeviceSheetRowWithReason(const SpreadsheetRow &row, const DeviceSheetColumns &columns);
+
+// The same, without the reason.
 std::optional<DeviceSheetEntry> readDeviceSheetRow(const SpreadsheetRow &row, const DeviceSheetColumns &columns);
 
 // `text` as a whole number in decimal digits with an optional sign; nothing

@@ -8,6 +8,7 @@
 #include "home/data/kepware/KepwareProjectGeneration.h"
 #include "home/data/kepware/KepwareSyncedOutputPath.h"
 #include "home/data/kepware/KepwareTemplateAsset.h"
+#include "home/data/spreadsheet/DeviceImportPlan.h"
 #include "home/data/spreadsheet/DeviceSheet.h"
 #include "home/data/spreadsheet/DeviceSheetImport.h"
 #include "home/data/spreadsheet/DeviceSheetTemplate.h"
@@ -131,6 +132,18 @@ template <typename Work> QCoro::Task<WorkerStep<std::invoke_result_t<Work>>> ste
     co_return step;
 }
 
+// The line under an import's summary that names the rows the core service's
+// changes since the preview decided otherwise; the first few are named.
+QString changedSincePreviewText(const QStringList &changedRows)
+{
+    constexpr qsizetype kNamed = 5;
+    QString text = QStringLiteral("The core service's devices changed since the preview: ") +
+                   changedRows.mid(0, kNamed).join(QStringLiteral("; "));
+    if (changedRows.size() > kNamed)
+        text += QStringLiteral("; and %1 more row(s)").arg(changedRows.size() - kNamed);
+    return text + u'.';
+}
+
 // The outcome's text also goes to the operation log, where the operator
 // finds what the screen's notice said after it faded.
 QCoro::Task<std::optional<KepwareFileOutcome>> withOutcomeLogged(QCoro::Task<std::optional<KepwareFileOutcome>> steps,
@@ -173,6 +186,12 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::downloadTemplat
 QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSpreadsheet(QList<KepwareDevice> shownDevices)
 {
     QCoro::Task<std::optional<KepwareFileOutcome>> steps = importSteps(std::move(shownDevices));
+    return withOutcomeLogged(std::move(steps), m_operationLog);
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::undoLastImport()
+{
+    QCoro::Task<std::optional<KepwareFileOutcome>> steps = undoSteps();
     return withOutcomeLogged(std::move(steps), m_operationLog);
 }
 
@@ -359,9 +378,41 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSteps(QLi
 
     showWork(QStringLiteral("Importing devices..."));
     QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(std::move(shownDevices));
-    const std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
+    std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
     if (!self || !devices)
         co_return std::nullopt;
+
+    QCoro::Task<WorkerStep<DeviceImportPlan>> planning =
+        stepOnWorker([sheet = std::move(*sheet.value), devices = *devices]() mutable {
+            return planDeviceImport(std::move(sheet), devices);
+        });
+    WorkerStep<DeviceImportPlan> plan = co_await std::move(planning);
+    if (!self || !self->isStillWanted())
+        co_return std::nullopt;
+    if (!plan.value) {
+        showIdle();
+        co_return KepwareFileOutcome::failure(plan.failure);
+    }
+
+    QStringList changedSincePreview;
+    if (m_questions->previewsImports()) {
+        // Nothing is sent until the operator has seen the plan and confirmed it.
+        showIdle();
+        QCoro::Task<bool> confirming = m_questions->confirmImportPlan(*plan.value);
+        const bool confirmed = co_await std::move(confirming);
+        if (!self || !self->isStillWanted() || !confirmed)
+            co_return std::nullopt;
+        // The core service may have changed while the operator read: the
+        // import follows what it holds now and says where that differs.
+        self->showWork(QStringLiteral("Importing devices..."));
+        QCoro::Task<std::optional<QList<KepwareDevice>>> reloading = self->loadLatestDevices(*devices);
+        devices = co_await std::move(reloading);
+        if (!self || !devices)
+            co_return std::nullopt;
+        DeviceImportPlan current = replanDeviceImport(*plan.value, *devices);
+        changedSincePreview = changedImportLines(*plan.value, current);
+        plan.value = std::move(current);
+    }
 
     showWork(QStringLiteral("Importing devices..."), true);
     auto sink = std::make_shared<GuardedKepwareDeviceSink<TamsoCoreCubit>>(m_devices.data());
@@ -369,15 +420,81 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSteps(QLi
         if (self && self->isStillWanted())
             emit self->rowProgress(rowsDone, rowsTotal);
     };
-    QCoro::Task<DeviceImportCounts> importing =
-        importDeviceSheetRows(std::move(sink), std::move(*sheet.value), *devices, progress);
-    const DeviceImportCounts counts = co_await std::move(importing);
-    if (!self || !self->isStillWanted())
+    QCoro::Task<DeviceImportResult> importing =
+        carryOutDeviceImport(std::move(sink), std::move(*plan.value), *devices, progress);
+    DeviceImportResult result = co_await std::move(importing);
+    if (!self)
+        co_return std::nullopt;
+    self->rememberImport(std::move(result.undo));
+    if (!self->isStillWanted())
         co_return std::nullopt;
 
     showIdle();
-    KepwareFileOutcome outcome = counts.hasFailures() ? KepwareFileOutcome::warning(counts.summaryText())
-                                                      : KepwareFileOutcome::success(counts.summaryText());
+    const DeviceImportCounts &counts = result.counts;
+    QString text = counts.summaryText();
+    if (!changedSincePreview.isEmpty())
+        text += QLatin1Char('\n') + changedSincePreviewText(changedSincePreview);
+    KepwareFileOutcome outcome =
+        counts.hasFailures() ? KepwareFileOutcome::warning(text) : KepwareFileOutcome::success(text);
     outcome.devicesChanged = true;
     co_return outcome;
+}
+
+QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::undoSteps()
+{
+    const QPointer<KepwareFileFlows> self(this);
+    if (m_lastImport.isEmpty())
+        co_return std::nullopt;
+    const DeviceImportUndo undo = m_lastImport;
+    QCoro::Task<bool> asking = m_questions->confirmImportUndo(undo);
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !self->isStillWanted() || !confirmed)
+        co_return std::nullopt;
+
+    // Only what this undo read stays to be taken back when it fails.
+    self->showWork(QStringLiteral("Undoing the last import..."));
+    self->rememberImport(DeviceImportUndo{});
+    const QPointer<TamsoCoreCubit> holder = m_devices;
+    DeviceUndoCounts counts;
+    DeviceImportUndo left;
+    for (const QString &deviceId : undo.createdIds) {
+        bool deleted = false;
+        if (holder)
+            deleted = co_await holder->deleteKepwareDeviceSilently(deviceId);
+        if (deleted) {
+            ++counts.deleted;
+        } else {
+            ++counts.failed;
+            left.recordCreated(deviceId);
+        }
+    }
+    for (const DeviceImportUndo::PortBefore &change : undo.changedPorts) {
+        bool restored = false;
+        if (holder)
+            restored = co_await holder->updateKepwareDevicePort(change.deviceId, change.port, true);
+        if (restored) {
+            ++counts.restored;
+        } else {
+            ++counts.failed;
+            left.recordPortChange(change.deviceId, change.port);
+        }
+    }
+    if (!self)
+        co_return std::nullopt;
+    self->rememberImport(std::move(left));
+    if (!self->isStillWanted())
+        co_return std::nullopt;
+    self->showIdle();
+    KepwareFileOutcome outcome = counts.failed > 0 ? KepwareFileOutcome::warning(counts.summaryText())
+                                                   : KepwareFileOutcome::success(counts.summaryText());
+    outcome.devicesChanged = true;
+    co_return outcome;
+}
+
+void KepwareFileFlows::rememberImport(DeviceImportUndo undo)
+{
+    const bool couldUndo = canUndoLastImport();
+    m_lastImport = std::move(undo);
+    if (couldUndo != canUndoLastImport())
+        emit lastImportChanged();
 }

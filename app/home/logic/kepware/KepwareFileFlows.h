@@ -2,6 +2,7 @@
 
 #include "common/StateHolder.h"
 #include "home/data/models/KepwareDevice.h"
+#include "home/data/spreadsheet/DeviceImportUndo.h"
 #include "home/logic/kepware/KepwareFileOutcome.h"
 #include "home/logic/kepware/KepwareFileWorkState.h"
 
@@ -41,12 +42,21 @@ public:
     QCoro::Task<std::optional<KepwareFileOutcome>> downloadTemplate();
     QCoro::Task<std::optional<KepwareFileOutcome>> importSpreadsheet(QList<KepwareDevice> shownDevices);
 
+    // Takes back the last import of this object's lifetime, once the
+    // operator confirms: deletes the devices it created and puts the ports it
+    // changed back. What fails stays to be taken back again.
+    QCoro::Task<std::optional<KepwareFileOutcome>> undoLastImport();
+    // True while the last import left something to take back.
+    bool canUndoLastImport() const { return !m_lastImport.isEmpty(); }
+
     // True while an import sends its rows to the core service.
     bool isImportingRows() const;
 
 signals:
     // Rows of the sheet handled so far out of all of them, during an import.
     void rowProgress(int rowsDone, int rowsTotal);
+    // canUndoLastImport() may have changed.
+    void lastImportChanged();
 
 private:
     bool isStillWanted() const;
@@ -60,8 +70,11 @@ private:
     QCoro::Task<std::optional<KepwareFileOutcome>> syncSteps(QList<KepwareDevice> shownDevices);
     QCoro::Task<std::optional<KepwareFileOutcome>> templateSteps();
     QCoro::Task<std::optional<KepwareFileOutcome>> importSteps(QList<KepwareDevice> shownDevices);
+    QCoro::Task<std::optional<KepwareFileOutcome>> undoSteps();
+    void rememberImport(DeviceImportUndo undo);
 
     QPointer<TamsoCoreCubit> m_devices;
     FileQuestions *m_questions;
     AppLog *m_operationLog;
+    DeviceImportUndo m_lastImport;
 };

@@ -184,3 +184,14 @@ QCoro::Task<> TamsoCoreCubit::deleteKepwareDevice(QString deviceId)
     if (self)
         publish(KepwareDeviceDeleteFailed{QStringLiteral("Failed to delete device: ") + *raised});
 }
+
+QCoro::Task<bool> TamsoCoreCubit::deleteKepwareDeviceSilently(QString deviceId)
+{
+    const TamsoCoreRepo repo = m_repo;
+    try {
+        const ResState<QString> result = co_await repo.deleteKepwareDevice(deviceId);
+        co_return result.isSuccess();
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}

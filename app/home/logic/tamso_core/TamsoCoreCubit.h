@@ -32,6 +32,9 @@ public:
     // True when the service changed the port. `silent`: publish nothing.
     QCoro::Task<bool> updateKepwareDevicePort(QString deviceId, int port, bool silent = false);
     QCoro::Task<> deleteKepwareDevice(QString deviceId);
+    // True when the service removed the device; publishes nothing (taking
+    // back an import).
+    QCoro::Task<bool> deleteKepwareDeviceSilently(QString deviceId);
 
 private:
     // Create and port change: ShowLoading, the change, then `Changed` with the

@@ -9,7 +9,7 @@ class FileChooser;
 
 // A screen's answers to a flow's file questions: the file chooser over the
 // screen, and "still asking" for as long as the screen is the one shown.
-class ScreenFileQuestions final : public FileQuestions
+class ScreenFileQuestions : public FileQuestions
 {
 public:
     ScreenFileQuestions(QWidget *screen, FileChooser *chooser);
@@ -18,6 +18,9 @@ public:
                                                          QString filter) override;
     QCoro::Task<std::optional<QString>> chooseFileToOpen(QString title, QString filter) override;
     bool isStillAsking() const override;
+
+protected:
+    QWidget *screen() const { return m_screen.data(); }
 
 private:
     QPointer<QWidget> m_screen;

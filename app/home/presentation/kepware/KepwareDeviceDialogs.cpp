@@ -5,11 +5,18 @@
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/widgets/OverlayDialog.h"
 
+#include "home/presentation/theme/Theme.h"
+
+#include <QAbstractTableModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+
+#include <memory>
 
 namespace Names = KepwareDevicesObjectNames;
 
@@ -57,6 +64,83 @@ QPushButton *addButtons(OverlayDialog *dialog, const QString &mainText, const ch
     QObject::connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::reject);
     return main;
 }
+
+// Opens `dialog`; true only when `confirm` closed it.
+QCoro::Task<bool> answerOf(OverlayDialog *dialog, QPushButton *confirm)
+{
+    auto confirmed = std::make_shared<bool>(false);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, confirmed] {
+        *confirmed = true;
+        dialog->accept();
+    });
+    co_await OverlayDialog::exec(dialog);
+    co_return *confirmed;
+}
+
+// "Create 1 · Change port 2 · Ignore 3 · Invalid 1 · Empty rows 1"; the
+// import's summary counts the last three as ignored.
+QString planCountsText(const DeviceImportPlan &plan)
+{
+    QStringList parts;
+    for (const DeviceImportAction action : {DeviceImportAction::Create, DeviceImportAction::ChangePort,
+                                            DeviceImportAction::Ignore, DeviceImportAction::Invalid})
+        parts.append(QStringLiteral("%1 %2").arg(deviceImportActionName(action)).arg(plan.count(action)));
+    parts.append(QStringLiteral("Empty rows %1").arg(plan.emptyRows()));
+    return parts.join(QStringLiteral(" · "));
+}
+
+// The plan's lines as a table: row, device, action, detail. Rows the row
+// rules pass over are shown in the warning colour.
+class ImportPlanModel final : public QAbstractTableModel
+{
+public:
+    enum Column { RowColumn, DeviceColumn, ActionColumn, DetailColumn, ColumnCount };
+
+    ImportPlanModel(DeviceImportPlan plan, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_plan(std::move(plan))
+    {}
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_plan.lines.size());
+    }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const DeviceImportLine &line = m_plan.lines.at(index.row());
+        if (role == Qt::ForegroundRole && line.action == DeviceImportAction::Invalid)
+            return Theme::warning;
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (index.column()) {
+        case RowColumn:
+            return line.rowNumber;
+        case DeviceColumn:
+            return line.deviceId;
+        case ActionColumn:
+            return deviceImportActionName(line.action);
+        case DetailColumn:
+            return line.detailText();
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const QStringList headings{QStringLiteral("Row"), QStringLiteral("Device"), QStringLiteral("Action"),
+                                          QStringLiteral("Detail")};
+        return headings.value(section);
+    }
+
+private:
+    DeviceImportPlan m_plan;
+};
 
 QFormLayout *newForm(OverlayDialog *dialog)
 {
@@ -191,11 +275,60 @@ QCoro::Task<bool> confirmKepwareDeviceDeletion(QWidget *context, QString deviceI
     // Enter alone does not delete.
     remove->setDefault(false);
 
-    bool confirmed = false;
-    QObject::connect(remove, &QPushButton::clicked, dialog, [dialog, &confirmed] {
-        confirmed = true;
-        dialog->accept();
-    });
-    co_await OverlayDialog::exec(dialog);
+    QCoro::Task<bool> answering = answerOf(dialog, remove);
+    const bool confirmed = co_await std::move(answering);
+    co_return confirmed;
+}
+
+QCoro::Task<bool> confirmKepwareImportPlan(QWidget *context, DeviceImportPlan plan)
+{
+    OverlayDialog *dialog = newDialog(context, Names::importPreviewDialog, QStringLiteral("Import preview"));
+    dialog->setFixedWidth(680);
+    auto *counts = new QLabel(planCountsText(plan), dialog);
+    counts->setObjectName(QLatin1String(Names::importPreviewCounts));
+    counts->setWordWrap(true);
+    dialog->content()->addWidget(counts);
+
+    auto *table = new QTableView(dialog);
+    table->setObjectName(QLatin1String(Names::importPreviewTable));
+    table->setAccessibleName(QStringLiteral("Rows of the sheet"));
+    table->setModel(new ImportPlanModel(std::move(plan), table));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(ImportPlanModel::RowColumn, 60);
+    table->setColumnWidth(ImportPlanModel::DeviceColumn, 130);
+    table->setColumnWidth(ImportPlanModel::ActionColumn, 110);
+    table->setMinimumHeight(300);
+    dialog->content()->addWidget(table);
+
+    QPushButton *import = addButtons(dialog, QStringLiteral("Import"), Names::importPreviewConfirmButton,
+                                     Names::importPreviewCancelButton);
+    // Enter alone does not send a whole sheet.
+    import->setDefault(false);
+    QCoro::Task<bool> answering = answerOf(dialog, import);
+    const bool confirmed = co_await std::move(answering);
+    co_return confirmed;
+}
+
+QCoro::Task<bool> confirmKepwareImportUndo(QWidget *context, DeviceImportUndo undo)
+{
+    OverlayDialog *dialog = newDialog(context, Names::undoImportDialog, QStringLiteral("Undo last import"));
+    dialog->setDismissOnShadePress(true);
+    auto *text = new QLabel(QStringLiteral("Delete the %1 device(s) the last import created and put back the %2 "
+                                           "port(s) it changed?")
+                                .arg(undo.createdIds.size())
+                                .arg(undo.changedPorts.size()),
+                            dialog);
+    text->setObjectName(QLatin1String(ObjectNames::dialogMessage));
+    text->setWordWrap(true);
+    dialog->content()->addWidget(text);
+    QPushButton *confirm =
+        addButtons(dialog, QStringLiteral("Undo"), Names::undoImportConfirmButton, Names::undoImportCancelButton);
+    confirm->setProperty("tone", QStringLiteral("failure"));
+    confirm->setDefault(false);
+    QCoro::Task<bool> answering = answerOf(dialog, confirm);
+    const bool confirmed = co_await std::move(answering);
     co_return confirmed;
 }

@@ -2,6 +2,8 @@
 
 #include "home/data/kepware/KepwareExportCheck.h"
 #include "home/data/models/KepwareDevice.h"
+#include "home/data/spreadsheet/DeviceImportPlan.h"
+#include "home/data/spreadsheet/DeviceImportUndo.h"
 #include "home/presentation/shell/ScreenContext.h"
 
 #include <qcoro/qcorotask.h>
@@ -42,3 +44,12 @@ QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, Screen
 
 // "Delete device": true only when the operator presses "Delete".
 QCoro::Task<bool> confirmKepwareDeviceDeletion(QWidget *context, QString deviceId);
+
+// "Import preview": the counts per action and one line per row that holds a
+// value (row, device, action, detail); true only when the operator presses
+// "Import".
+QCoro::Task<bool> confirmKepwareImportPlan(QWidget *context, DeviceImportPlan plan);
+
+// "Undo last import": how many devices it deletes and ports it puts back;
+// true only when the operator presses "Undo".
+QCoro::Task<bool> confirmKepwareImportUndo(QWidget *context, DeviceImportUndo undo);

@@ -16,6 +16,8 @@ inline constexpr const char *importButton = "kepwareImportButton";
 inline constexpr const char *templateButton = "kepwareTemplateButton";
 inline constexpr const char *syncButton = "kepwareSyncButton";
 inline constexpr const char *exportButton = "kepwareExportButton";
+// At the right of the actions, shown while the last import can be taken back.
+inline constexpr const char *undoImportButton = "kepwareUndoImportButton";
 
 // Content pages.
 inline constexpr const char *loadingPage = "kepwareLoading";
@@ -59,6 +61,15 @@ inline constexpr const char *exportWarning = "kepwareExportWarning";
 inline constexpr const char *deleteDialog = "kepwareDeleteDeviceDialog";
 inline constexpr const char *deleteConfirmButton = "kepwareDeleteDeviceConfirmButton";
 inline constexpr const char *deleteCancelButton = "kepwareDeleteDeviceCancelButton";
+// What a spreadsheet import would do, before it sends anything.
+inline constexpr const char *importPreviewDialog = "kepwareImportPreviewDialog";
+inline constexpr const char *importPreviewCounts = "kepwareImportPreviewCounts";
+inline constexpr const char *importPreviewTable = "kepwareImportPreviewTable";
+inline constexpr const char *importPreviewConfirmButton = "kepwareImportPreviewConfirmButton";
+inline constexpr const char *importPreviewCancelButton = "kepwareImportPreviewCancelButton";
+inline constexpr const char *undoImportDialog = "kepwareUndoImportDialog";
+inline constexpr const char *undoImportConfirmButton = "kepwareUndoImportConfirmButton";
+inline constexpr const char *undoImportCancelButton = "kepwareUndoImportCancelButton";
 
 // The card over the screen while a long file operation runs.
 inline constexpr const char *workOverlay = "kepwareWorkOverlay";

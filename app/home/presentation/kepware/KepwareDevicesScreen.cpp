@@ -4,11 +4,11 @@
 #include "home/logic/tamso_core/KepwareDeviceNotice.h"
 #include "home/logic/kepware/KepwareFileFlows.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
-#include "home/presentation/dialogs/ScreenFileQuestions.h"
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
 #include "home/presentation/kepware/KepwareDeviceGrouping.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/kepware/KepwareGroupCard.h"
+#include "home/presentation/kepware/KepwareScreenQuestions.h"
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
 #include "home/presentation/theme/Theme.h"
 #include "home/presentation/widgets/DnsConnectionStatus.h"
@@ -84,10 +84,13 @@ KepwareDevicesScreen::KepwareDevicesScreen(ScreenContext context, QWidget *paren
     layout->addWidget(m_content, 1);
 
     m_work = new KepwareWorkOverlay(this);
-    m_fileQuestions = std::make_unique<ScreenFileQuestions>(this, m_context.fileChooser);
+    m_fileQuestions =
+        std::make_unique<KepwareScreenQuestions>(this, m_context.fileChooser, m_context.bindings.settings);
     m_files = new KepwareFileFlows(m_context.tamsoCoreCubit, m_fileQuestions.get(), m_context.bindings.appLog, this);
     connect(m_files, &StateHolderBase::stateChanged, this, [this] { renderFileWork(m_files->state()); });
     connect(m_files, &KepwareFileFlows::rowProgress, m_work, &KepwareWorkOverlay::setRowProgress);
+    connect(m_files, &KepwareFileFlows::lastImportChanged, this,
+            [this] { m_undoImport->setVisible(m_files->canUndoLastImport()); });
 
     if (TamsoCoreCubit *cubit = m_context.tamsoCoreCubit) {
         render(cubit->state());
@@ -160,6 +163,12 @@ QWidget *KepwareDevicesScreen::buildActions()
     for (QPushButton *button : {add, import, downloadTemplate, sync, exportJson})
         layout->addWidget(button);
     layout->addStretch();
+    // Shown only while the last import left something to take back.
+    m_undoImport = actionButton(row, Names::undoImportButton, QStringLiteral("Undo last import"),
+                                QStringLiteral(":/ui/icons/kepware_undo.svg"));
+    m_undoImport->hide();
+    connect(m_undoImport, &QPushButton::clicked, this, [this] { undoLastImport(); });
+    layout->addWidget(m_undoImport);
     return row;
 }
 

@@ -21,6 +21,7 @@ class KepwareFileFlows;
 class KepwareGroupCard;
 class KepwareWorkOverlay;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -51,6 +52,7 @@ public:
     QCoro::Task<> syncPorts();
     QCoro::Task<> downloadTemplate();
     QCoro::Task<> importSpreadsheet();
+    QCoro::Task<> undoLastImport();
 
     const QList<KepwareDevice> &devices() const { return m_devices; }
     std::optional<QString> selectedDeviceId() const;
@@ -95,6 +97,7 @@ private:
     std::optional<KepwareExportCheck> m_exportCheck;
 
     QWidget *m_actions = nullptr;
+    QPushButton *m_undoImport = nullptr;
     QStackedWidget *m_content = nullptr;
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;

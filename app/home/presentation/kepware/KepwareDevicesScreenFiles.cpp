@@ -29,6 +29,11 @@ QCoro::Task<> KepwareDevicesScreen::importSpreadsheet()
     return finishFileWork(m_files->importSpreadsheet(m_devices));
 }
 
+QCoro::Task<> KepwareDevicesScreen::undoLastImport()
+{
+    return finishFileWork(m_files->undoLastImport());
+}
+
 bool KepwareDevicesScreen::isImporting() const
 {
     return m_files->isImportingRows();

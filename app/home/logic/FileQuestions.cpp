@@ -1,0 +1,12 @@
+#include "home/logic/FileQuestions.h"
+
+// A screen that asks nothing about imports confirms nothing.
+QCoro::Task<bool> FileQuestions::confirmImportPlan(DeviceImportPlan)
+{
+    co_return false;
+}
+
+QCoro::Task<bool> FileQuestions::confirmImportUndo(DeviceImportUndo)
+{
+    co_return false;
+}
