@@ -384,6 +384,23 @@ class Journey:
               f"the core service does not hold the imported devices: {devices}")
         self.snap("devices-imported")
 
+        self.step("Kepware devices: the import undone, then imported again")
+        self.app.press("push button", "Undo last import")
+        dialog = self.app.find("dialog", "Undo last import", timeout=30)
+        self.app.press("push button", "Undo", within=dialog)
+        self.app.wait_for_match(re.compile(r"Undo: deleted 2 device\(s\), restored 1 port\(s\)\. Failed 0\."),
+                                timeout=60)
+        devices = self.core_devices()
+        check(devices == {"T000.07": 40070}, f"the undo did not restore the devices: {devices}")
+        self.snap("import-undone")
+        self.app.press("push button", "Import from file")
+        self.choose_file("Import devices from file", saved, "Open")
+        preview = self.app.find("dialog", "Import preview", timeout=60)
+        self.app.press("push button", "Import", within=preview)
+        self.app.wait_for_text("Created 2. Updated 1 port(s). Ignored 1. Failed 0.", timeout=60)
+        check(self.core_devices() == {"T000.01": 41001, "T000.02": 41002, "T000.07": 40071},
+              f"the core service does not hold the devices imported again: {self.core_devices()}")
+
     def export_and_sync_a_project(self):
         self.step("Kepware devices: export a project, then sync its ports")
         exported = self.harness.home / "plant_project"
