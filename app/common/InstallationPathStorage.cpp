@@ -4,7 +4,6 @@
 #include "common/AppException.h"
 #include "common/FileSystemFailure.h"
 #include "common/FileSystemPath.h"
-#include "home/data/models/AppInfor.h"
 #include "platform/PlatformServices.h"
 
 #include <QFile>
@@ -249,12 +248,4 @@ std::optional<QString> InstallationPathStorage::_readPointerFile(const QString &
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
-}
-
-std::optional<QString> InstallationPathStorage::loadValidDirectory(const AppInfor &appInfor, PathStyle style)
-{
-    std::optional<QString> recorded;
-    if (appInfor.cliInfor)
-        recorded = appInfor.cliInfor->installationDir;
-    return loadValidDirectory(recorded, style);
 }

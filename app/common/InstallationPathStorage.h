@@ -6,8 +6,6 @@
 
 #include <optional>
 
-class AppInfor;
-
 // Remembers the installation folder outside the encrypted store, which can be
 // wiped: a pointer file beside the executable ("tamso_gui" subfolder) names the
 // folder, and a marker file inside the folder proves it was chosen for this
@@ -50,8 +48,6 @@ public:
     // be tested.
     static std::optional<QString> loadValidDirectory(const std::optional<QString> &recordedInstallationDir,
                                                      PathStyle style = nativePathStyle());
-    // The same, with the recorded folder taken from the CLI record of `appInfor`.
-    static std::optional<QString> loadValidDirectory(const AppInfor &appInfor, PathStyle style = nativePathStyle());
 
     // --- Internal steps, public for tests ---------------------------------------
     // The pointer's folder: the local file, else the legacy one (copied to the

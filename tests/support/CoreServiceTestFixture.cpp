@@ -1,6 +1,6 @@
 #include "support/CoreServiceTestFixture.h"
 
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 #include "support/TaskTestHelpers.h"
 
 #include <QSettings>

@@ -10,7 +10,7 @@
 #include "home/data/bus_cli/ServiceStartException.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/data/models/ToolFolderOf.h"
 
 #include <QStringList>

@@ -40,7 +40,10 @@ QCoro::Task<BootDecision> decideFirstScreen(AppBindings bindings, PathStyle path
         const ResState<AppPortConfigModel> ports = co_await storage.loadAppPortConfig();
         const bool portsConfigured = ports.isSuccess() && ports.data() && ports.data()->downlinkPort.has_value();
 
-        const std::optional<QString> folder = InstallationPathStorage::loadValidDirectory(appInfor, pathStyle);
+        std::optional<QString> recordedFolder;
+        if (appInfor.cliInfor)
+            recordedFolder = appInfor.cliInfor->installationDir;
+        const std::optional<QString> folder = InstallationPathStorage::loadValidDirectory(recordedFolder, pathStyle);
         Console::writeLine(QStringLiteral("savedInstallPath: ") + folder.value_or(QStringLiteral("null")));
         if (!folder)
             co_return BootDecision{kSetting, std::nullopt};
