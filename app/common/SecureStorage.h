@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/ResState.h"
-#include "common/records/FleetBrokerCredentials.h"
 #include "common/records/AppPortConfigModel.h"
 #include "common/records/DnsPortConfigModel.h"
+#include "common/records/FleetBrokerCredentials.h"
 #include "common/records/TamsoCliModel.h"
 #include "common/records/TamsoCoreModel.h"
 #include "common/records/UserModel.h"

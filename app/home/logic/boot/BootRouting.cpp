@@ -32,7 +32,7 @@ QCoro::Task<BootDecision> decideFirstScreen(AppBindings bindings, PathStyle path
     const BusCliRepo repo(bindings, pathStyle);
     std::optional<BootDecision> decision;
     try {
-        if (!bindings.appInfor || !bindings.secureStorage)
+        if (!bindings.appInfor || !bindings.secureStorage || !bindings.platform)
             throw TextFailure(QStringLiteral("the program-wide objects are not installed"));
         AppInfor &appInfor = *bindings.appInfor;          // program-wide
         SecureStorage &storage = *bindings.secureStorage; // program-wide
@@ -43,7 +43,8 @@ QCoro::Task<BootDecision> decideFirstScreen(AppBindings bindings, PathStyle path
         std::optional<QString> recordedFolder;
         if (appInfor.cliInfor)
             recordedFolder = appInfor.cliInfor->installationDir;
-        const std::optional<QString> folder = InstallationPathStorage::loadValidDirectory(recordedFolder, pathStyle);
+        const std::optional<QString> folder =
+            InstallationPathStorage::loadValidDirectory(*bindings.platform, recordedFolder, pathStyle);
         Console::writeLine(QStringLiteral("savedInstallPath: ") + folder.value_or(QStringLiteral("null")));
         if (!folder)
             co_return BootDecision{kSetting, std::nullopt};
