@@ -56,9 +56,9 @@ std::chrono::system_clock::time_point SingleInstanceManager::now() const
 
 QCoro::Task<bool> SingleInstanceManager::isFirstInstance()
 {
-    AppLogger *logger = m_options.logger; // program-wide
     // Everything is decided first; the log lines follow, so nothing of this
     // object is touched once the coroutine has been suspended.
+    AppLogger *logger = m_options.logger; // program-wide
     QStringList lines;
     bool first = false;
     try {
