@@ -14,6 +14,7 @@
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
 #include "common/StartupRegistration.h"
+#include "home/data/bus_cli/CliStatusPollingPause.h"
 #include "home/data/fleet/MqttClient.h"
 #include "home/data/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
@@ -55,10 +56,23 @@ FleetReporter::Options fleetReporterOptions(const platform::PlatformServices &pl
     return options;
 }
 
-// The objects that exist once for the process. Created at start and kept
-// until the process ends.
+SingleInstanceManager::Options instanceManagerOptions(const platform::PlatformServices &platform, AppLogger &logger)
+{
+    SingleInstanceManager::Options options;
+    options.knownFolders = platform.knownFolders.get();
+    options.logger = &logger;
+    return options;
+}
+
+// The composition root: every object the program needs once, built here once
+// and handed down as the bindings or as constructor arguments; nothing reaches
+// them any other way. Created at start and kept until the process ends.
 struct ProgramObjects
 {
+    ProgramObjects();
+    ProgramObjects(const ProgramObjects &) = delete;
+    ProgramObjects &operator=(const ProgramObjects &) = delete;
+
     AppLog appLog;
     // TAMSO_SETTINGS_INI names another settings file (the demo points the
     // program at the local release server this way); unset: the user's own.
@@ -76,24 +90,38 @@ struct ProgramObjects
     EventLoopProgramExit programExit;
     // Opens no connection until the settings turn reporting on.
     FleetReporter fleetReporter{&appLog, fleetReporterOptions(*platform)};
+    // The application log file: start-up, single instance, run at logon.
+    AppLogger appLogger{*platform->knownFolders};
+    SingleInstanceManager instanceManager{instanceManagerOptions(*platform, appLogger)};
+    ApiService apiService;
+    CliStatusPollingPause statusPollingPause;
+    // The objects above, as every requester gets them.
+    AppBindings bindings;
 };
 
-ProgramObjects &installProgramObjects()
+ProgramObjects::ProgramObjects()
+{
+    appLog.setCapacity(settings.operationLogLines());
+    bindings.appLog = &appLog;
+    bindings.settings = &settings;
+    bindings.platform = platform.get();
+    bindings.appInfor = &appInfor;
+    bindings.secureStorage = &secureStorage;
+    bindings.network = &network;
+    bindings.coreTokens = &coreTokens;
+    bindings.detachedLauncher = &detachedLauncher;
+    bindings.programExit = &programExit;
+    bindings.fleetReporter = &fleetReporter;
+    bindings.instanceManager = &instanceManager;
+    bindings.statusPollingPause = &statusPollingPause;
+}
+
+// Built once, on the first start; the objects live until the process ends
+// (the window and what it was handed may still use them while the event loop
+// winds down). Only this file sees them.
+ProgramObjects &buildProgramObjects()
 {
     static auto *objects = new ProgramObjects();
-    AppBindings bindings;
-    objects->appLog.setCapacity(objects->settings.operationLogLines());
-    bindings.appLog = &objects->appLog;
-    bindings.settings = &objects->settings;
-    bindings.platform = objects->platform.get();
-    bindings.appInfor = &objects->appInfor;
-    bindings.secureStorage = &objects->secureStorage;
-    bindings.network = &objects->network;
-    bindings.coreTokens = &objects->coreTokens;
-    bindings.detachedLauncher = &objects->detachedLauncher;
-    bindings.programExit = &objects->programExit;
-    bindings.fleetReporter = &objects->fleetReporter;
-    AppBindings::install(bindings);
     return *objects;
 }
 
@@ -103,7 +131,7 @@ void showRootShell(QMainWindow *window, ProgramObjects &objects)
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         Theme::apply(*application);
     RootShell::Services services;
-    services.bindings = AppBindings::instance();
+    services.bindings = objects.bindings;
     services.connectivity = &objects.connectivity;
     services.appDialog = &objects.appDialog;
     services.fileChooser = &objects.fileChooser;
@@ -119,9 +147,11 @@ void showRootShell(QMainWindow *window, ProgramObjects &objects)
 QCoro::Task<> startApplication(QPointer<QMainWindow> window)
 {
     try {
-        ProgramObjects &objects = installProgramObjects();
-        auto *startup = new ApplicationStartup(SingleInstanceManager::instance(), ApiService::instance(),
-                                               StartupRegistration(), QCoreApplication::instance());
+        ProgramObjects &objects = buildProgramObjects();
+        const StartupRegistration registration(objects.platform->runAtLogon.get(), objects.platform->processInfo.get(),
+                                               objects.appLogger);
+        auto *startup = new ApplicationStartup(objects.appLogger, objects.instanceManager, objects.apiService,
+                                               registration, QCoreApplication::instance());
         QObject::connect(startup, &ApplicationStartup::activationRequested, window, [window] {
             if (window)
                 bringWindowToFront(window);
@@ -134,9 +164,9 @@ QCoro::Task<> startApplication(QPointer<QMainWindow> window)
             co_return;
         }
         // Only the instance that goes on writes the operation log's files.
-        if (const std::optional<QString> logPath = AppLogger::logFilePath())
+        if (const std::optional<QString> logPath = objects.appLogger.logFilePath())
             objects.appLog.attachFile(std::make_unique<OperationLogFile>(OperationLogFile::pathBeside(*logPath)));
-        startFleetReporting(AppBindings::instance());
+        startFleetReporting(objects.bindings);
         // A goodbye to the broker, so the fleet sees this panel go offline.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&objects] {
             objects.fleetReporter.stop();

@@ -3,20 +3,23 @@
 class AppInfor;
 class AppLog;
 class AppSettings;
+class CliStatusPollingPause;
 class CoreSessionTokens;
 class QNetworkAccessManager;
 class SecureStorage;
 class DetachedLauncher;
 class FleetReporter;
 class ProgramExit;
+class SingleInstanceManager;
 struct BusCliOptions;
 namespace platform {
 struct PlatformServices;
 }
 
-// The program-wide objects handed to every requester. The host's start-up
-// installs one set for the life of the process; tests install their own.
-// Nothing here is owned: the installer keeps the objects alive.
+// The program-wide objects handed to every requester. The program's start-up
+// (module_entry.cpp) builds one of each and hands these bindings down; tests
+// build their own. Nothing here is owned: whoever built the objects keeps them
+// alive, and there is no installed set to fall back on.
 struct AppBindings
 {
     AppInfor *appInfor = nullptr;
@@ -35,7 +38,10 @@ struct AppBindings
     const BusCliOptions *busCliOptions = nullptr;
     // Reports this panel to the site's broker and feeds the fleet view.
     FleetReporter *fleetReporter = nullptr;
-
-    static AppBindings &instance();
-    static void install(const AppBindings &bindings);
+    // The single-instance lock, released when the program exits or hands over
+    // to an update; nullptr: no lock to release.
+    SingleInstanceManager *instanceManager = nullptr;
+    // The pause of the dashboard's status polling, which long tool operations
+    // take; nullptr: nothing follows them.
+    CliStatusPollingPause *statusPollingPause = nullptr;
 };

@@ -12,9 +12,6 @@
 
 namespace {
 
-std::optional<QString> logPath;
-platform::KnownFolders *knownFolders = nullptr;
-
 std::runtime_error fileFailure(const QString &path, const QFile &file)
 {
     return std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
@@ -33,11 +30,15 @@ void appendToFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+AppLogger::AppLogger(platform::KnownFolders &folders)
+    : m_folders(folders)
+{}
+
 QCoro::Task<> AppLogger::initialize()
 {
     try {
-        const QString path = documentsFilePath(knownFolders, QString::fromLatin1(kLogFileName));
-        logPath = path;
+        const QString path = documentsFilePath(m_folders, QString::fromLatin1(kLogFileName));
+        m_path = path;
         // Only a missing file is created: an existing one is left alone, so a
         // read-only log costs one "Failed to write" line per message, no more.
         if (!QFileInfo::exists(path))
@@ -50,9 +51,10 @@ QCoro::Task<> AppLogger::initialize()
 
 QCoro::Task<> AppLogger::log(QString message)
 {
+    const std::optional<QString> path = m_path;
     try {
-        if (logPath)
-            appendToFile(*logPath, formatLine(message, std::chrono::system_clock::now()).toUtf8());
+        if (path)
+            appendToFile(*path, formatLine(message, std::chrono::system_clock::now()).toUtf8());
         Console::writeLine(message);
     } catch (const std::exception &error) {
         Console::writeLine(QStringLiteral("Failed to write to log: ") + exceptionText(error));
@@ -60,22 +62,7 @@ QCoro::Task<> AppLogger::log(QString message)
     co_return;
 }
 
-std::optional<QString> AppLogger::logFilePath()
-{
-    return logPath;
-}
-
 QString AppLogger::formatLine(const QString &message, std::chrono::system_clock::time_point time)
 {
     return QLatin1Char('[') + localTimestamp(time) + QStringLiteral("] ") + message + QLatin1Char('\n');
-}
-
-void AppLogger::setKnownFolders(platform::KnownFolders *folders)
-{
-    knownFolders = folders;
-}
-
-void AppLogger::reset()
-{
-    logPath.reset();
 }

@@ -1,6 +1,6 @@
 #include "common/AppSettings.h"
 
-#include "home/data/fleet/FleetTopic.h"
+#include "common/DefaultFleetTopicPrefix.h"
 
 #include <QSettings>
 
@@ -162,7 +162,7 @@ QString AppSettings::fleetSiteName() const
 
 QString AppSettings::fleetTopicPrefix() const
 {
-    return value(kFleetTopicPrefix, QLatin1String(FleetTopic::defaultPrefix)).trimmed();
+    return value(kFleetTopicPrefix, QLatin1String(kDefaultFleetTopicPrefix)).trimmed();
 }
 
 QString AppSettings::fleetCaFile() const

@@ -7,6 +7,6 @@ class KnownFolders;
 }
 
 // "{Documents folder}/{fileName}", with a forward slash on every system so
-// logged paths read the same. `folders` null means the installed platform
-// services' folders. Throws std::runtime_error when the folder is unavailable.
-QString documentsFilePath(platform::KnownFolders *folders, const QString &fileName);
+// logged paths read the same. Throws std::runtime_error when the folder is
+// unavailable.
+QString documentsFilePath(platform::KnownFolders &folders, const QString &fileName);

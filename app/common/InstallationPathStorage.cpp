@@ -1,10 +1,8 @@
 #include "common/InstallationPathStorage.h"
 
-#include "bindings/AppBindings.h"
 #include "common/AppException.h"
 #include "common/FileSystemFailure.h"
 #include "common/FileSystemPath.h"
-#include "home/data/models/AppInfor.h"
 #include "platform/PlatformServices.h"
 
 #include <QFile>
@@ -76,18 +74,12 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes)
     return text;
 }
 
-platform::PlatformServices &platformServices()
-{
-    platform::PlatformServices *services = AppBindings::instance().platform;
-    if (!services || !services->processInfo || !services->knownFolders)
-        throw TextFailure(QStringLiteral("Platform services are not installed"));
-    return *services;
-}
-
 // "{executable folder}\tamso_gui".
-QString localPointerFolder(PathStyle style)
+QString localPointerFolder(const platform::PlatformServices &platform, PathStyle style)
 {
-    const QString executable = QString::fromStdString(platformServices().processInfo->executablePath());
+    if (!platform.processInfo)
+        throw TextFailure(QStringLiteral("Platform services are not installed"));
+    const QString executable = QString::fromStdString(platform.processInfo->executablePath());
     const qsizetype separatorAt = style == PathStyle::Windows ? qMax(executable.lastIndexOf(QLatin1Char('\\')),
                                                                      executable.lastIndexOf(QLatin1Char('/')))
                                                               : executable.lastIndexOf(QLatin1Char('/'));
@@ -125,29 +117,31 @@ bool InstallationPathStorage::isMarkerValid(const QString &folder, PathStyle sty
     }
 }
 
-bool InstallationPathStorage::isKnownInstall(const QString &folder, PathStyle style)
+bool InstallationPathStorage::isKnownInstall(const platform::PlatformServices &platform, const QString &folder,
+                                             PathStyle style)
 {
     const QString normalized = normalize(folder, style);
     if (normalized.isEmpty() || !folderExists(normalized))
         return false;
     if (isMarkerValid(normalized, style) || isCliPresent(normalized, style))
         return true;
-    const std::optional<QString> pointer = _readPointer(style);
+    const std::optional<QString> pointer = _readPointer(platform, style);
     return pointer && isSamePath(*pointer, normalized, style);
 }
 
-void InstallationPathStorage::save(const QString &folder, PathStyle style)
+void InstallationPathStorage::save(const platform::PlatformServices &platform, const QString &folder, PathStyle style)
 {
     const QString normalized = normalize(folder, style);
     if (normalized.isEmpty())
         return;
     createFolder(normalized);
     _writeMarker(normalized, style);
-    _writePointer(normalized, style);
+    _writePointer(platform, normalized, style);
 }
 
 std::optional<QString>
-InstallationPathStorage::loadValidDirectory(const std::optional<QString> &recordedInstallationDir, PathStyle style)
+InstallationPathStorage::loadValidDirectory(const platform::PlatformServices &platform,
+                                            const std::optional<QString> &recordedInstallationDir, PathStyle style)
 {
     QStringList candidates;
     if (recordedInstallationDir) {
@@ -155,7 +149,7 @@ InstallationPathStorage::loadValidDirectory(const std::optional<QString> &record
         if (!recorded.isEmpty())
             candidates << recorded;
     }
-    if (const std::optional<QString> pointer = _readPointer(style)) {
+    if (const std::optional<QString> pointer = _readPointer(platform, style)) {
         if (candidates.isEmpty() || !isSamePath(*pointer, candidates.first(), style))
             candidates << *pointer;
     }
@@ -173,7 +167,7 @@ InstallationPathStorage::loadValidDirectory(const std::optional<QString> &record
         } catch (const std::exception &) {
         }
         try {
-            _writePointer(candidate, style);
+            _writePointer(platform, candidate, style);
         } catch (const std::exception &) {
         }
         return candidate;
@@ -181,13 +175,14 @@ InstallationPathStorage::loadValidDirectory(const std::optional<QString> &record
     return std::nullopt;
 }
 
-std::optional<QString> InstallationPathStorage::_readPointer(PathStyle style)
+std::optional<QString> InstallationPathStorage::_readPointer(const platform::PlatformServices &platform,
+                                                             PathStyle style)
 {
     std::optional<QString> legacyFolder;
     try {
-        if (auto local = _readPointerFile(_localPointerFile(style), style))
+        if (auto local = _readPointerFile(_localPointerFile(platform, style), style))
             return local;
-        const std::optional<QString> legacyFile = _legacyPointerFile(style);
+        const std::optional<QString> legacyFile = _legacyPointerFile(platform, style);
         if (!legacyFile)
             return std::nullopt;
         legacyFolder = _readPointerFile(*legacyFile, style);
@@ -197,15 +192,16 @@ std::optional<QString> InstallationPathStorage::_readPointer(PathStyle style)
         return std::nullopt;
     }
     try {
-        _writePointer(*legacyFolder, style);
+        _writePointer(platform, *legacyFolder, style);
     } catch (const std::exception &) {
     }
     return legacyFolder;
 }
 
-void InstallationPathStorage::_writePointer(const QString &folder, PathStyle style)
+void InstallationPathStorage::_writePointer(const platform::PlatformServices &platform, const QString &folder,
+                                            PathStyle style)
 {
-    const QString pointerFolder = localPointerFolder(style);
+    const QString pointerFolder = localPointerFolder(platform, style);
     createFolder(pointerFolder);
     writeFile(childPath(pointerFolder, pointerFileName, style), folder.toUtf8());
 }
@@ -220,16 +216,18 @@ QString InstallationPathStorage::_markerPath(const QString &folder, PathStyle st
     return childPath(normalize(folder, style), markerFileName, style);
 }
 
-QString InstallationPathStorage::_localPointerFile(PathStyle style)
+QString InstallationPathStorage::_localPointerFile(const platform::PlatformServices &platform, PathStyle style)
 {
-    return childPath(localPointerFolder(style), pointerFileName, style);
+    return childPath(localPointerFolder(platform, style), pointerFileName, style);
 }
 
-std::optional<QString> InstallationPathStorage::_legacyPointerFile(PathStyle style)
+std::optional<QString> InstallationPathStorage::_legacyPointerFile(const platform::PlatformServices &platform,
+                                                                   PathStyle style)
 {
     try {
-        const QString supportFolder =
-            QString::fromStdString(platformServices().knownFolders->applicationSupportFolder());
+        if (!platform.knownFolders)
+            return std::nullopt;
+        const QString supportFolder = QString::fromStdString(platform.knownFolders->applicationSupportFolder());
         if (supportFolder.isEmpty())
             return std::nullopt;
         return childPath(supportFolder, pointerFileName, style);
@@ -249,12 +247,4 @@ std::optional<QString> InstallationPathStorage::_readPointerFile(const QString &
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
-}
-
-std::optional<QString> InstallationPathStorage::loadValidDirectory(const AppInfor &appInfor, PathStyle style)
-{
-    std::optional<QString> recorded;
-    if (appInfor.cliInfor)
-        recorded = appInfor.cliInfor->installationDir;
-    return loadValidDirectory(recorded, style);
 }

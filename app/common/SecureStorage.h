@@ -1,12 +1,12 @@
 #pragma once
 
 #include "common/ResState.h"
-#include "home/data/fleet/FleetBrokerCredentials.h"
-#include "home/data/models/AppPortConfigModel.h"
-#include "home/data/models/DnsPortConfigModel.h"
-#include "home/data/models/TamsoCliModel.h"
-#include "home/data/models/TamsoCoreModel.h"
-#include "home/data/models/UserModel.h"
+#include "common/records/AppPortConfigModel.h"
+#include "common/records/DnsPortConfigModel.h"
+#include "common/records/FleetBrokerCredentials.h"
+#include "common/records/TamsoCliModel.h"
+#include "common/records/TamsoCoreModel.h"
+#include "common/records/UserModel.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -41,23 +41,12 @@ bool createExclusively(const QString &path, const QString &content)
 
 } // namespace
 
-SingleInstanceManager::SingleInstanceManager(QObject *parent)
-    : SingleInstanceManager(Options{}, parent)
-{}
-
 SingleInstanceManager::SingleInstanceManager(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
     m_keepAlive.setInterval(m_options.keepAlivePeriod);
     connect(&m_keepAlive, &QTimer::timeout, this, &SingleInstanceManager::touchLock);
-}
-
-SingleInstanceManager &SingleInstanceManager::instance()
-{
-    // Lives until the process ends; the lock is released by cleanup(), not here.
-    static auto *manager = new SingleInstanceManager();
-    return *manager;
 }
 
 std::chrono::system_clock::time_point SingleInstanceManager::now() const
@@ -69,10 +58,13 @@ QCoro::Task<bool> SingleInstanceManager::isFirstInstance()
 {
     // Everything is decided first; the log lines follow, so nothing of this
     // object is touched once the coroutine has been suspended.
+    AppLogger *logger = m_options.logger; // program-wide
     QStringList lines;
     bool first = false;
     try {
-        const QString path = documentsFilePath(m_options.knownFolders, QString::fromLatin1(kLockFileName));
+        if (!m_options.knownFolders)
+            throw std::runtime_error("The platform services are not installed");
+        const QString path = documentsFilePath(*m_options.knownFolders, QString::fromLatin1(kLockFileName));
         m_lockPath = path;
         if (QFileInfo::exists(path)) {
             const qint64 age = lockAgeSeconds(path, now());
@@ -95,8 +87,10 @@ QCoro::Task<bool> SingleInstanceManager::isFirstInstance()
         lines << QStringLiteral("Error checking single instance: ") + exceptionText(error);
         first = false;
     }
-    for (const QString &line : std::as_const(lines))
-        co_await AppLogger::log(line);
+    for (const QString &line : std::as_const(lines)) {
+        if (logger)
+            co_await logger->log(line);
+    }
     co_return first;
 }
 
@@ -116,8 +110,9 @@ QCoro::Task<> SingleInstanceManager::cleanup()
     } catch (const std::exception &error) {
         line = QStringLiteral("Error cleaning up lock file: ") + exceptionText(error);
     }
-    if (!line.isEmpty())
-        co_await AppLogger::log(line);
+    AppLogger *logger = m_options.logger; // program-wide
+    if (logger && !line.isEmpty())
+        co_await logger->log(line);
 }
 
 void SingleInstanceManager::touchLock()

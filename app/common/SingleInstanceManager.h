@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class AppLogger;
+
 namespace platform {
 class KnownFolders;
 }
@@ -26,20 +28,20 @@ public:
 
     struct Options
     {
-        // Where the Documents folder comes from; null means the installed
-        // platform services. Not owned.
+        // Where the Documents folder comes from. Not owned; without it no
+        // lock path can be built.
         platform::KnownFolders *knownFolders = nullptr;
+        // Where the lock's log lines go. Not owned.
+        AppLogger *logger = nullptr;
         // "Now" for the age rule and the lock's content; null means the system clock.
         Clock clock;
         // How often the owner touches its lock.
         std::chrono::milliseconds keepAlivePeriod{std::chrono::seconds(10)};
     };
 
-    explicit SingleInstanceManager(QObject *parent = nullptr);
+    // The program has one, built by its start-up, used by start-up and by the
+    // exits that release the lock.
     explicit SingleInstanceManager(Options options, QObject *parent = nullptr);
-
-    // The program-wide manager used by start-up and by the root shell's exit.
-    static SingleInstanceManager &instance();
 
     // True when this process now owns the lock file.
     QCoro::Task<bool> isFirstInstance();

@@ -1,6 +1,5 @@
 #include "common/StartupRegistration.h"
 
-#include "bindings/AppBindings.h"
 #include "common/AppLogger.h"
 #include "platform/PlatformServices.h"
 
@@ -16,21 +15,13 @@ const QString kAlreadyRegistered = QStringLiteral("Ứng dụng đã có trong s
 const QString kRegistered = QStringLiteral("Đã thêm ứng dụng vào startup thành công");
 const QString kNotRegistered = QStringLiteral("Không thể thêm ứng dụng vào startup");
 
-platform::PlatformServices *installedPlatform()
-{
-    return AppBindings::instance().platform;
-}
-
 } // namespace
 
-StartupRegistration::StartupRegistration()
-    : m_runAtLogon(installedPlatform() ? installedPlatform()->runAtLogon.get() : nullptr)
-    , m_processInfo(installedPlatform() ? installedPlatform()->processInfo.get() : nullptr)
-{}
-
-StartupRegistration::StartupRegistration(platform::RunAtLogon *runAtLogon, platform::ProcessInfo *processInfo)
+StartupRegistration::StartupRegistration(platform::RunAtLogon *runAtLogon, platform::ProcessInfo *processInfo,
+                                         AppLogger &logger)
     : m_runAtLogon(runAtLogon)
     , m_processInfo(processInfo)
+    , m_logger(&logger)
 {}
 
 bool StartupRegistration::isRunningAsAdmin() const
@@ -53,8 +44,9 @@ bool StartupRegistration::isAppInStartup() const
 
 QCoro::Task<bool> StartupRegistration::enableStartup() const
 {
+    AppLogger *logger = m_logger; // program-wide
     if (!isRunningAsAdmin()) {
-        co_await AppLogger::log(kNeedsAdministrator);
+        co_await logger->log(kNeedsAdministrator);
         co_return false;
     }
     QString line;
@@ -69,7 +61,7 @@ QCoro::Task<bool> StartupRegistration::enableStartup() const
     } catch (const std::exception &error) {
         line = QStringLiteral("Error adding app to startup: ") + QString::fromUtf8(error.what());
     }
-    co_await AppLogger::log(line);
+    co_await logger->log(line);
     co_return registered;
 }
 
@@ -78,15 +70,15 @@ QCoro::Task<> StartupRegistration::registerAtLogon() const
     // A copy, so nothing of the caller's object is needed after a suspension.
     const StartupRegistration self = *this;
     if (!self.isRunningAsAdmin()) {
-        co_await AppLogger::log(kNeedsAdministrator);
+        co_await self.m_logger->log(kNeedsAdministrator);
         co_return;
     }
-    co_await AppLogger::log(kRunningAsAdministrator);
+    co_await self.m_logger->log(kRunningAsAdministrator);
     if (self.isAppInStartup()) {
-        co_await AppLogger::log(kAlreadyRegistered);
+        co_await self.m_logger->log(kAlreadyRegistered);
         co_return;
     }
     const bool added = co_await self.enableStartup();
     const QString outcome = added ? kRegistered : kNotRegistered;
-    co_await AppLogger::log(outcome);
+    co_await self.m_logger->log(outcome);
 }

@@ -2,20 +2,21 @@
 
 #include <qcoro/qcorotask.h>
 
+class AppLogger;
+
 namespace platform {
 class ProcessInfo;
 class RunAtLogon;
 } // namespace platform
 
 // Registers the running executable to start at logon, only with administrator
-// rights. A cheap value over two program-wide platform facilities.
+// rights. A cheap value over two program-wide platform facilities and the
+// application log.
 class StartupRegistration
 {
 public:
-    // The installed platform services' facilities.
-    StartupRegistration();
-    // Not owned; both must outlive every call.
-    StartupRegistration(platform::RunAtLogon *runAtLogon, platform::ProcessInfo *processInfo);
+    // Not owned; all must outlive every call.
+    StartupRegistration(platform::RunAtLogon *runAtLogon, platform::ProcessInfo *processInfo, AppLogger &logger);
 
     bool isRunningAsAdmin() const;
     // True when a non-empty registration exists, whatever it points at.
@@ -29,4 +30,5 @@ public:
 private:
     platform::RunAtLogon *m_runAtLogon;
     platform::ProcessInfo *m_processInfo;
+    AppLogger *m_logger;
 };

@@ -18,9 +18,10 @@ const QString kFirstInstance = QStringLiteral("First instance - continuing with 
 
 } // namespace
 
-ApplicationStartup::ApplicationStartup(SingleInstanceManager &instanceManager, ApiService &apiService,
-                                       StartupRegistration registration, QObject *parent)
+ApplicationStartup::ApplicationStartup(AppLogger &logger, SingleInstanceManager &instanceManager,
+                                       ApiService &apiService, StartupRegistration registration, QObject *parent)
     : QObject(parent)
+    , m_logger(logger)
     , m_instanceManager(instanceManager)
     , m_apiService(apiService)
     , m_registration(registration)
@@ -34,6 +35,7 @@ QCoro::Task<bool> ApplicationStartup::run()
     // What the steps need is taken now: this object may be gone after any
     // suspension (the program can be told to quit while start-up logs).
     const QPointer<ApplicationStartup> self(this);
+    AppLogger *logger = &m_logger;                              // process-wide
     SingleInstanceManager &instanceManager = m_instanceManager; // process-wide
     ApiService &apiService = m_apiService;                      // process-wide
     const StartupRegistration registration = m_registration;
@@ -42,31 +44,31 @@ QCoro::Task<bool> ApplicationStartup::run()
     // State-change lines go to the console only.
     StateChangeObserver::install(nullptr);
 
-    co_await AppLogger::initialize();
-    co_await AppLogger::log(kStarted);
+    co_await logger->initialize();
+    co_await logger->log(kStarted);
     const QString locationLine =
-        QStringLiteral("Log file location: ") + AppLogger::logFilePath().value_or(QStringLiteral("null"));
-    co_await AppLogger::log(locationLine);
+        QStringLiteral("Log file location: ") + logger->logFilePath().value_or(QStringLiteral("null"));
+    co_await logger->log(locationLine);
 
     apiService.initialize();
-    co_await AppLogger::log(kApiServiceReady);
+    co_await logger->log(kApiServiceReady);
 
     const bool firstInstance = co_await instanceManager.isFirstInstance();
     if (!firstInstance) {
-        co_await AppLogger::log(kAnotherInstance);
+        co_await logger->log(kAnotherInstance);
         const std::optional<QString> lockPath = instanceManager.lockFilePath();
-        co_await bringRunningInstanceToFront(lockPath, activationTimeout);
+        co_await bringRunningInstanceToFront(logger, lockPath, activationTimeout);
         co_return false;
     }
     if (self)
         self->listenForActivation();
 
-    co_await AppLogger::log(kFirstInstance);
+    co_await logger->log(kFirstInstance);
     co_await registration.registerAtLogon();
     co_return true;
 }
 
-QCoro::Task<> ApplicationStartup::bringRunningInstanceToFront(std::optional<QString> lockPath,
+QCoro::Task<> ApplicationStartup::bringRunningInstanceToFront(AppLogger *logger, std::optional<QString> lockPath,
                                                               std::chrono::milliseconds timeout)
 {
     QString line = QStringLiteral("Existing window brought to front");
@@ -78,7 +80,7 @@ QCoro::Task<> ApplicationStartup::bringRunningInstanceToFront(std::optional<QStr
     } catch (const std::exception &error) {
         line = QStringLiteral("Error showing existing window: ") + exceptionText(error);
     }
-    co_await AppLogger::log(line);
+    co_await logger->log(line);
 }
 
 void ApplicationStartup::listenForActivation()

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ApiService;
+class AppLogger;
 class SingleInstanceManager;
 
 // The program's start-up up to the point where the window is shown: the
@@ -22,8 +23,8 @@ class ApplicationStartup : public QObject
     Q_OBJECT
 public:
     // Not owned; all must outlive this object.
-    ApplicationStartup(SingleInstanceManager &instanceManager, ApiService &apiService, StartupRegistration registration,
-                       QObject *parent = nullptr);
+    ApplicationStartup(AppLogger &logger, SingleInstanceManager &instanceManager, ApiService &apiService,
+                       StartupRegistration registration, QObject *parent = nullptr);
 
     // True when this is the first instance and start-up goes on. False when
     // another instance runs: it has been asked to bring its window to the
@@ -38,10 +39,11 @@ signals:
     void activationRequested();
 
 private:
-    static QCoro::Task<> bringRunningInstanceToFront(std::optional<QString> lockPath,
+    static QCoro::Task<> bringRunningInstanceToFront(AppLogger *logger, std::optional<QString> lockPath,
                                                      std::chrono::milliseconds timeout);
     void listenForActivation();
 
+    AppLogger &m_logger;
     SingleInstanceManager &m_instanceManager;
     ApiService &m_apiService;
     StartupRegistration m_registration;

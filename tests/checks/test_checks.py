@@ -9,6 +9,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import co_await_operands  # noqa: E402
+import layer_rules  # noqa: E402
 import no_bare_waits  # noqa: E402
 
 
@@ -76,6 +77,32 @@ class NoBareWaitsTest(unittest.TestCase):
             'const char *text = "qWait(100)";',
         ))
         found = problems(no_bare_waits.bare_waits, code + "\n")
+        self.assertEqual([number for number, _line in found], [1, 2, 3])
+
+
+class LayerRulesTest(unittest.TestCase):
+    def test_installed_bindings_are_found_even_in_comments(self):
+        code = "\n".join((
+            "BusCliRepo repo(AppBindings::instance());",
+            "AppBindings::install(bindings);",
+            "// defaults to AppBindings::instance()",
+            "const AppBindings &bindings = m_bindings;",
+            "AppBindings::Options options;",
+            "SingleInstanceManager::instance();",
+        ))
+        found = problems(layer_rules.installed_bindings, code + "\n")
+        self.assertEqual([number for number, _line in found], [1, 2, 3])
+
+    def test_common_includes_nothing_from_above(self):
+        code = "\n".join((
+            '#include "home/data/models/AppInfor.h"',
+            '#include "bindings/AppBindings.h"',
+            '#  include <startup/ApplicationStartup.h>',
+            '#include "common/records/UserModel.h"',
+            '#include "platform/PlatformServices.h"',
+            '// #include "home/data/models/AppInfor.h" is what this file must not do',
+        ))
+        found = problems(layer_rules.upward_includes, code + "\n")
         self.assertEqual([number for number, _line in found], [1, 2, 3])
 
 

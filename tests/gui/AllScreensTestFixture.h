@@ -2,7 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "PortScreensTestFixture.h"
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/home/HomeObjectNames.h"

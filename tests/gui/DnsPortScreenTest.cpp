@@ -1,8 +1,8 @@
 #include "PortScreensTestFixture.h"
 #include "ReplacedScreenHold.h"
 
-#include "home/data/models/AppPortConfigModel.h"
-#include "home/data/models/DnsPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
+#include "common/records/DnsPortConfigModel.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dns_port/BusyButton.h"
 #include "home/presentation/dns_port/DnsPortObjectNames.h"

@@ -45,10 +45,20 @@ QColor expectedDotColor(const QString &status)
 }
 
 // Pauses the status polling for as long as it lives.
-struct PollingPaused
+class PollingPaused
 {
-    PollingPaused() { pauseCliStatusPolling(); }
-    ~PollingPaused() { resumeCliStatusPolling(); }
+public:
+    explicit PollingPaused(CliStatusPollingPause &pause)
+        : m_pause(pause)
+    {
+        m_pause.pause();
+    }
+    ~PollingPaused() { m_pause.resume(); }
+    PollingPaused(const PollingPaused &) = delete;
+    PollingPaused &operator=(const PollingPaused &) = delete;
+
+private:
+    CliStatusPollingPause &m_pause;
 };
 
 class HomeScreenTest : public StackShellTestFixture
@@ -455,7 +465,7 @@ TEST_F(HomeScreenTest, PollFollowsThePause)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kMosquitto) == kRunning; }, 30000));
 
     {
-        const PollingPaused paused;
+        const PollingPaused paused(statusPollingPause);
         EXPECT_FALSE(statusTimer()->isActive());
         // A refresh already under way ends before counting.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !statusQueryInFlight(); }, 30000));
@@ -494,7 +504,7 @@ TEST_F(HomeScreenTest, OpenedWhilePausedItWaitsForTheResume)
     homePollPeriod = kShortPollPeriod;
     setStatuses(kRunning, kStopped, kStopped);
     {
-        const PollingPaused paused;
+        const PollingPaused paused(statusPollingPause);
         navigate(QStringLiteral("/home"));
         waitPastPollPeriods();
         EXPECT_TRUE(findVisible(window.get(), QLatin1String(Names::loadingSpinner)));

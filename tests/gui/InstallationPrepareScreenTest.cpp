@@ -133,7 +133,7 @@ TEST_F(InstallationPrepareScreenTest, NonEmptyPackageFolderLeadsBackToTheFolderS
 {
     // Even a folder of an earlier installation: this screen never reuses it.
     const QString folder = freshFolder();
-    InstallationPathStorage::save(folder);
+    InstallationPathStorage::save(platformServices, folder);
     QDir().mkpath(folder + QStringLiteral("/tamso-bus-cli_0.5.5"));
     QFile leftOver(folder + QStringLiteral("/tamso-bus-cli_0.5.5/left_over.txt"));
     ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));

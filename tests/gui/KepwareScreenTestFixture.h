@@ -2,7 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "ShellTestFixture.h"
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"

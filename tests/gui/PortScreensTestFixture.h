@@ -2,7 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "ShellTestFixture.h"
-#include "home/data/models/TamsoCliModel.h"
+#include "common/records/TamsoCliModel.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/shell/Router.h"

@@ -1,7 +1,7 @@
 #include "PortScreensTestFixture.h"
 #include "ReplacedScreenHold.h"
 
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/presentation/service_ports/PortField.h"
 #include "home/presentation/service_ports/ServicePortsObjectNames.h"
 #include "home/presentation/service_ports/ServicePortsScreen.h"

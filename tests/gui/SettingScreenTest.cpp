@@ -129,7 +129,7 @@ TEST_F(SettingScreenTest, FreshFolderIsStoredNormalisedDownloadedAndLeadsToServi
     EXPECT_EQ(storedCli()->basedCmd, basedCmd);
     EXPECT_EQ(storedCore()->basedCmd, basedCmd);
     EXPECT_TRUE(InstallationPathStorage::isMarkerValid(folder));
-    EXPECT_EQ(InstallationPathStorage::_readPointer(), folder);
+    EXPECT_EQ(InstallationPathStorage::_readPointer(platformServices), folder);
     EXPECT_TRUE(QFileInfo::exists(basedCmd + QStringLiteral("/tamso_cli.exe")));
 
     // The download's percentages filled the bar, rising and below 100; the
@@ -243,7 +243,7 @@ TEST_F(SettingScreenTest, NonEmptyPackageFolderAsksOnlyForAForeignFolder)
 
     // A folder this program installed before is used as it is.
     const QString previous = stack.rootDir() + QStringLiteral("/previous");
-    InstallationPathStorage::save(previous);
+    InstallationPathStorage::save(platformServices, previous);
     writeFile(previous + QStringLiteral("/tamso-bus-cli_0.5.5/left_over.txt"), "old");
     typeFolder(previous);
     clickAsOperator(completeButton());

@@ -47,9 +47,8 @@ protected:
         platformServices.knownFolders = std::make_unique<test_support::FakeKnownFolders>(folders);
         shellBindings = bindings();
         shellBindings.platform = &platformServices;
-        shellBindings.programExit = &programExit;
         // The installation folder's pointer file lives beside the program.
-        AppBindings::install(shellBindings);
+        shellBindings.programExit = &programExit;
     }
 
     void TearDown() override

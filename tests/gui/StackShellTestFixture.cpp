@@ -26,8 +26,6 @@ StackShellTestFixture::StackShellTestFixture()
     programBindings = bindings();
     programBindings.platform = &platformServices;
     programBindings.coreTokens = &coreTokens;
-    // StackTestFixture puts back the bindings it found.
-    AppBindings::install(programBindings);
 }
 
 void StackShellTestFixture::SetUp()

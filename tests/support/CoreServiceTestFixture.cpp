@@ -1,6 +1,6 @@
 #include "support/CoreServiceTestFixture.h"
 
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 #include "support/TaskTestHelpers.h"
 
 #include <QSettings>
@@ -9,19 +9,12 @@ namespace test_support {
 
 CoreServiceTestFixture::CoreServiceTestFixture()
     : settings(std::make_unique<AppSettings>(settingsDir.filePath(QStringLiteral("settings.ini"))))
-    , m_previous(AppBindings::instance())
 {
     m_bindings.appLog = &appLog;
     m_bindings.secureStorage = &secureStorage;
     m_bindings.settings = settings.get();
     m_bindings.network = &network;
     m_bindings.coreTokens = &tokens;
-    AppBindings::install(m_bindings);
-}
-
-CoreServiceTestFixture::~CoreServiceTestFixture()
-{
-    AppBindings::install(m_previous);
 }
 
 void CoreServiceTestFixture::SetUp()

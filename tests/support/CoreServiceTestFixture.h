@@ -24,13 +24,11 @@ namespace test_support {
 // SecureStorage over an in-memory store whose port configuration points at a
 // running core service simulator, a network access manager, the token values
 // on a clock the test moves, and settings from an INI file the test may fill.
-// Installed as AppBindings::instance() for the test, the previous ones
-// restored afterwards.
+// Whatever the test builds gets `bindings()` handed in.
 class CoreServiceTestFixture : public ::testing::Test
 {
 protected:
     CoreServiceTestFixture();
-    ~CoreServiceTestFixture() override;
     void SetUp() override;
 
     const AppBindings &bindings() const { return m_bindings; }
@@ -64,7 +62,6 @@ protected:
 
 private:
     AppBindings m_bindings;
-    AppBindings m_previous;
 };
 
 } // namespace test_support

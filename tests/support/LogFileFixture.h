@@ -10,8 +10,8 @@
 
 namespace test_support {
 
-// Points the application log at a temporary Documents folder for one test and
-// forgets it afterwards. `initializeLog` false leaves initialize() to the test.
+// An application log over a temporary Documents folder for one test.
+// `initializeLog` false leaves initialize() to the test.
 class LogFileFixture : public ::testing::Test
 {
 protected:
@@ -21,15 +21,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(documents.isValid());
-        AppLogger::reset();
-        AppLogger::setKnownFolders(&folders);
         if (m_initializeLog)
-            runTask(AppLogger::initialize());
-    }
-    void TearDown() override
-    {
-        AppLogger::setKnownFolders(nullptr);
-        AppLogger::reset();
+            runTask(logger.initialize());
     }
 
     QString logPath() const { return documents.path() + QStringLiteral("/tamso_dozi.log"); }
@@ -37,6 +30,7 @@ protected:
 
     QTemporaryDir documents;
     FolderKnownFolders folders{documents.path()};
+    AppLogger logger{folders};
 
 private:
     bool m_initializeLog;

@@ -52,7 +52,6 @@ SimulatedFault answeringCommand(const QStringList &args, const QString &output)
 
 StackTestFixture::StackTestFixture()
     : settings(std::make_unique<AppSettings>(settingsDir.filePath(QStringLiteral("settings.ini"))))
-    , m_previous(AppBindings::instance())
 {
     TamsoCliModel cli;
     cli.version = QStringLiteral("0.5.5");
@@ -67,17 +66,12 @@ StackTestFixture::StackTestFixture()
     m_bindings.network = &network;
     m_bindings.detachedLauncher = &launcher;
     m_bindings.busCliOptions = &busCliOptions;
-    AppBindings::install(m_bindings);
+    m_bindings.statusPollingPause = &statusPollingPause;
 
     using std::chrono::milliseconds;
     busCliOptions.updateVersionPollPeriod = milliseconds(50);
     busCliOptions.updateVersionPollLimit = milliseconds(5000);
     busCliOptions.deleteRetryPauseStep = milliseconds(20);
-}
-
-StackTestFixture::~StackTestFixture()
-{
-    AppBindings::install(m_previous);
 }
 
 void StackTestFixture::SetUp()

@@ -4,10 +4,11 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/SecureStorage.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/data/bus_cli/BusCliOptions.h"
 #include "home/data/bus_cli/BusCliRepo.h"
+#include "home/data/bus_cli/CliStatusPollingPause.h"
 #include "home/data/models/AppInfor.h"
-#include "home/data/models/AppPortConfigModel.h"
 #include "platform/SecretStore.h"
 #include "support/LocalPorts.h"
 #include "support/MemorySecretStore.h"
@@ -45,14 +46,13 @@ SimulatedFault answeringCommand(const QStringList &args, const QString &output);
 // an AppInfor whose CLI record points at the simulated tool folder, a
 // SecureStorage over an in-memory store, settings from an empty INI file in a
 // temporary folder, a network access manager, a launcher that only records
-// detached starts, and periods of milliseconds instead of seconds. Installed
-// as AppBindings::instance() on construction and the previous bindings
-// restored on destruction.
+// detached starts, periods of milliseconds instead of seconds, and a status
+// polling pause of its own. Whatever
+// the test builds gets `bindings()` handed in.
 class StackTestFixture : public ::testing::Test
 {
 protected:
     StackTestFixture();
-    ~StackTestFixture() override;
     void SetUp() override;
 
     QString basedCmd() const { return stack.basedCmd(); }
@@ -82,10 +82,10 @@ protected:
     QNetworkAccessManager network;
     RecordingLauncher launcher;
     BusCliOptions busCliOptions;
+    CliStatusPollingPause statusPollingPause;
 
 private:
     AppBindings m_bindings;
-    AppBindings m_previous;
 };
 
 } // namespace test_support

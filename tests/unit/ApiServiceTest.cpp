@@ -26,8 +26,3 @@ TEST(ApiServiceTest, ASecondInitializeFails)
     EXPECT_THROW(service.initialize(), std::logic_error);
     EXPECT_TRUE(service.isInitialized());
 }
-
-TEST(ApiServiceTest, TheProcessHasOneInstance)
-{
-    EXPECT_EQ(&ApiService::instance(), &ApiService::instance());
-}

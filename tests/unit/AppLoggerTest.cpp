@@ -58,21 +58,21 @@ TEST(LocalTimestampTest, HasMillisecondsAndMicrosecondsOnlyWhenNotZero)
 
 TEST_F(AppLoggerTest, InitializeCreatesAnEmptyFileAndLinesAreAppendedInOrder)
 {
-    runTask(AppLogger::initialize());
-    ASSERT_EQ(AppLogger::logFilePath(), logPath());
+    runTask(logger.initialize());
+    ASSERT_EQ(logger.logFilePath(), logPath());
     ASSERT_TRUE(QFile::exists(logPath()));
     EXPECT_EQ(QFileInfo(logPath()).size(), 0);
 
-    const std::string console = capturedConsole([] {
-        runTask(AppLogger::log(QStringLiteral("=== TamsoDozi Application Started ===")));
-        runTask(AppLogger::log(QStringLiteral("second")));
+    const std::string console = capturedConsole([this] {
+        runTask(logger.log(QStringLiteral("=== TamsoDozi Application Started ===")));
+        runTask(logger.log(QStringLiteral("second")));
     });
     EXPECT_EQ(console, "=== TamsoDozi Application Started ===\nsecond\n");
 
     // A later run appends below what is there.
-    AppLogger::reset();
-    runTask(AppLogger::initialize());
-    runTask(AppLogger::log(QStringLiteral("third")));
+    AppLogger laterRun(folders);
+    runTask(laterRun.initialize());
+    runTask(laterRun.log(QStringLiteral("third")));
 
     const auto lines = test_support::readLogFile(logPath());
     ASSERT_EQ(test_support::logMessages(lines), (QStringList{QStringLiteral("=== TamsoDozi Application Started ==="),
@@ -90,8 +90,8 @@ TEST_F(AppLoggerTest, InitializeCreatesAnEmptyFileAndLinesAreAppendedInOrder)
 TEST_F(AppLoggerTest, VietnameseTextIsStoredAsUtf8)
 {
     const QString message = QStringLiteral("Ứng dụng đã có trong startup");
-    runTask(AppLogger::initialize());
-    capturedConsole([&] { runTask(AppLogger::log(message)); });
+    runTask(logger.initialize());
+    capturedConsole([&] { runTask(logger.log(message)); });
 
     QFile raw(logPath());
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
@@ -102,15 +102,15 @@ TEST_F(AppLoggerTest, VietnameseTextIsStoredAsUtf8)
 TEST_F(AppLoggerTest, UnavailableDocumentsFolderLeavesTheConsoleOnly)
 {
     test_support::UnavailableKnownFolders unavailable;
-    AppLogger::setKnownFolders(&unavailable);
+    AppLogger withoutDocuments(unavailable);
 
-    const std::string console = capturedConsole([] {
-        runTask(AppLogger::initialize());
-        runTask(AppLogger::log(QStringLiteral("still shown")));
+    const std::string console = capturedConsole([&withoutDocuments] {
+        runTask(withoutDocuments.initialize());
+        runTask(withoutDocuments.log(QStringLiteral("still shown")));
     });
 
     EXPECT_EQ(console, "Failed to initialize logger: Documents folder not available\nstill shown\n");
-    EXPECT_FALSE(AppLogger::logFilePath().has_value());
+    EXPECT_FALSE(withoutDocuments.logFilePath().has_value());
     EXPECT_TRUE(QDir(documents.path()).isEmpty());
 }
 
@@ -120,28 +120,28 @@ TEST_F(AppLoggerTest, AnExistingLogThatCannotBeWrittenCostsOneLinePerMessageOnly
     // (a folder: file permissions do not stop the root user the tests may run as).
     ASSERT_TRUE(QDir().mkdir(logPath()));
 
-    const std::string console = capturedConsole([] {
-        runTask(AppLogger::initialize());
-        runTask(AppLogger::log(QStringLiteral("lost line")));
+    const std::string console = capturedConsole([this] {
+        runTask(logger.initialize());
+        runTask(logger.log(QStringLiteral("lost line")));
     });
     EXPECT_EQ(console.rfind("Failed to write to log: ", 0), 0u) << console;
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
-    EXPECT_EQ(AppLogger::logFilePath(), logPath());
+    EXPECT_EQ(logger.logFilePath(), logPath());
 }
 
 TEST_F(AppLoggerTest, FailedAppendIsReportedInsteadOfTheMessageAndTheNextCallTriesAgain)
 {
-    runTask(AppLogger::initialize());
+    runTask(logger.initialize());
     // A folder where the file should be makes every append fail.
     ASSERT_TRUE(QFile::remove(logPath()));
     ASSERT_TRUE(QDir().mkdir(logPath()));
 
-    const std::string failed = capturedConsole([] { runTask(AppLogger::log(QStringLiteral("lost line"))); });
+    const std::string failed = capturedConsole([this] { runTask(logger.log(QStringLiteral("lost line"))); });
     EXPECT_EQ(failed.rfind("Failed to write to log: ", 0), 0u) << failed;
     EXPECT_EQ(failed.find("lost line"), std::string::npos);
 
     ASSERT_TRUE(QDir().rmdir(logPath()));
-    capturedConsole([] { runTask(AppLogger::log(QStringLiteral("kept line"))); });
+    capturedConsole([this] { runTask(logger.log(QStringLiteral("kept line"))); });
     // The file had gone: the append creates it again.
     EXPECT_EQ(test_support::logMessages(test_support::readLogFile(logPath())),
               QStringList{QStringLiteral("kept line")});

@@ -19,18 +19,21 @@ struct StartUnderTest
 {
     explicit StartUnderTest(platform::KnownFolders *folders, test_support::FakeRunAtLogon *runAtLogon,
                             test_support::FakeProcessInfo *processInfo)
-        : manager(options(folders))
-        , startup(manager, apiService, StartupRegistration(runAtLogon, processInfo))
+        : logger(*folders)
+        , manager(options(folders, &logger))
+        , startup(logger, manager, apiService, StartupRegistration(runAtLogon, processInfo, logger))
     {
         startup.setActivationTimeout(2s);
     }
-    static SingleInstanceManager::Options options(platform::KnownFolders *folders)
+    static SingleInstanceManager::Options options(platform::KnownFolders *folders, AppLogger *logger)
     {
         SingleInstanceManager::Options result;
         result.knownFolders = folders;
+        result.logger = logger;
         return result;
     }
 
+    AppLogger logger;
     SingleInstanceManager manager;
     ApiService apiService;
     ApplicationStartup startup;
@@ -87,7 +90,6 @@ TEST_F(ApplicationStartupTest, FirstStartGoesOnAndALaterOneBringsItForward)
 TEST_F(ApplicationStartupTest, UnavailableDocumentsFolderEndsStartUpOnTheConsole)
 {
     test_support::UnavailableKnownFolders unavailable;
-    AppLogger::setKnownFolders(&unavailable);
     StartUnderTest start(&unavailable, &runAtLogon, &processInfo);
 
     testing::internal::CaptureStdout();

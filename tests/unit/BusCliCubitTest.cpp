@@ -155,12 +155,12 @@ TEST_F(BusCliCubitTest, MissingToolIsDownloadedWithThePollingPaused)
     // Other content of the installation folder does not matter.
     writeFile(folder + QStringLiteral("/notes.txt"), "mine");
     QList<int> pauseCounts;
-    const auto listener = addCliStatusPollingPauseListener([&] { pauseCounts << cliStatusPollingPauseCount(); });
+    const auto listener = statusPollingPause.addListener([&] { pauseCounts << statusPollingPause.count(); });
     BusCliCubit cubit(bindings());
     record(cubit);
 
     runTask(cubit.ensureCliDownloadedOnly());
-    removeCliStatusPollingPauseListener(listener);
+    statusPollingPause.removeListener(listener);
 
     const QList<int> percentages = publishedPercentages();
     ASSERT_GE(percentages.size(), 3);
@@ -224,7 +224,7 @@ TEST_F(BusCliCubitTest, FailedDownloadEndsInErrorStoresNothingAndLiftsThePause)
         (QStringList{QStringLiteral("InstallingBusCli(message: %1, progress: 0)").arg(downloading),
                      QStringLiteral("BusCliError(message: Download or Extract Tamso CLI failed: HTTP Error: 404 - "
                                     "Not Found)")}));
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    EXPECT_EQ(statusPollingPause.count(), 0);
     EXPECT_EQ(appInfor.cliInfor->basedCmd, basedCmdBefore);
     EXPECT_FALSE(storedCli());
     EXPECT_FALSE(storedCore());
@@ -248,13 +248,13 @@ TEST_F(BusCliCubitTest, StalledOrEmptyDownloadsEndInErrorAndLiftThePause)
         setSetting(QStringLiteral("packageDownloadStallTimeoutMs"), testCase.stallLimitMs);
         BusCliCubit cubit(bindings());
         QList<int> pauseCounts;
-        const auto listener = addCliStatusPollingPauseListener([&] { pauseCounts << cliStatusPollingPauseCount(); });
+        const auto listener = statusPollingPause.addListener([&] { pauseCounts << statusPollingPause.count(); });
 
         // The flow is left to run: a download that is never given up fails here
         // instead of holding the test.
         QCoro::Task<> flow = cubit.ensureCliDownloadedOnly();
         const bool ended = QTest::qWaitFor([&] { return cubit.is<BusCliError>(); }, 30000);
-        removeCliStatusPollingPauseListener(listener);
+        statusPollingPause.removeListener(listener);
 
         ASSERT_TRUE(ended) << testCase.mode.toStdString() << ": " << text(cubit.state()).toStdString();
         EXPECT_EQ(text(cubit.state()),
@@ -334,7 +334,7 @@ TEST_F(BusCliCubitTest, CubitDestroyedDuringADownloadPublishesNothingMore)
         << published.last().toStdString();
     // The download itself went on to its end.
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/tamso-bus-cli/tamso_cli.exe")).isFile());
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    EXPECT_EQ(statusPollingPause.count(), 0);
     EXPECT_FALSE(storedCli());
 }
 

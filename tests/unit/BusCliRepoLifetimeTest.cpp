@@ -3,7 +3,7 @@
 // logging and all, without touching the repository that started them.
 #include "home/data/bus_cli/BusCliRepo.h"
 
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 

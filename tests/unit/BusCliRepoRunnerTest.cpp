@@ -18,25 +18,16 @@ namespace {
 class BusCliRepoRunnerTest : public ::testing::Test
 {
 protected:
-    // Installed on construction, so that repositories that are members of a
+    // Built on construction, so that repositories that are members of a
     // fixture already log into this test's list.
-    BusCliRepoRunnerTest()
-        : m_previous(AppBindings::instance())
-    {
-        AppBindings bindings;
-        bindings.appLog = &appLog;
-        AppBindings::install(bindings);
-    }
-    ~BusCliRepoRunnerTest() override { AppBindings::install(m_previous); }
+    BusCliRepoRunnerTest() { bindings.appLog = &appLog; }
     void SetUp() override { ASSERT_TRUE(temp.isValid()); }
 
     QString currentDirectory() const { return QDir::toNativeSeparators(QDir::currentPath()); }
 
     AppLog appLog;
+    AppBindings bindings;
     QTemporaryDir temp;
-
-private:
-    AppBindings m_previous;
 };
 
 TEST(BusCliRepoSummaryTest, ShortensCommandsForTheLog)
@@ -125,7 +116,7 @@ TEST_F(BusCliRepoRunnerTest, AMissingToolFailsAtOnceWithTheSystemError)
     // element and shows it quoted in the description.
     const QString basedCmd = temp.filePath(QStringLiteral("My Stack/tamso-bus-cli"));
     ASSERT_TRUE(QDir().mkpath(basedCmd));
-    BusCliRepo repo;
+    BusCliRepo repo{bindings};
     const CommandLine command = repo.tool(basedCmd).arg(QStringLiteral("--status")).arg(QStringLiteral("postgres"));
 
     QElapsedTimer clock;
@@ -185,7 +176,7 @@ protected:
     }
 
     SimulatedStack stack;
-    BusCliRepo repo;
+    BusCliRepo repo{bindings};
 };
 
 TEST_F(BusCliRepoSimulatedTest, ASuccessfulCommandLogsItsSummaryOutputAndDone)
@@ -333,8 +324,8 @@ TEST_F(BusCliRepoSimulatedTest, CommandsRequestedTogetherRunOneAfterTheOtherInRe
     QList<int> callsAtEnd;
     auto first =
         runAndNote(repo, status(QStringLiteral("postgres")), QStringLiteral("postgres"), &ended, &stack, &callsAtEnd);
-    auto second = runAndNote(BusCliRepo(), status(QStringLiteral("mosquitto")), QStringLiteral("mosquitto"), &ended,
-                             &stack, &callsAtEnd);
+    auto second = runAndNote(BusCliRepo(bindings), status(QStringLiteral("mosquitto")), QStringLiteral("mosquitto"),
+                             &ended, &stack, &callsAtEnd);
     test_support::runTask(both(std::move(first), std::move(second)));
 
     EXPECT_EQ(ended, QStringList({QStringLiteral("postgres"), QStringLiteral("mosquitto")}));

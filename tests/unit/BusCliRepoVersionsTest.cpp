@@ -174,11 +174,11 @@ TEST_F(BusCliRepoVersionsTest, DetachedToolUpdateIsFollowedUntilTheToolReportsAN
     busCliOptions.updateVersionPollPeriod = 100ms;
     busCliOptions.updateVersionPollLimit = 60s;
     QList<int> pauseCounts;
-    const auto listener = addCliStatusPollingPauseListener([&] { pauseCounts << cliStatusPollingPauseCount(); });
+    const auto listener = statusPollingPause.addListener([&] { pauseCounts << statusPollingPause.count(); });
 
     const ResultMap result =
         runTask(repo().updateTamsoBusCliViaCliUpdate(basedCmd(), stack.installationDir(), QStringLiteral("0.5.5")));
-    removeCliStatusPollingPauseListener(listener);
+    statusPollingPause.removeListener(listener);
 
     EXPECT_EQ(result, (ResultMap{{QStringLiteral("hasUpdate"), true}}));
     ASSERT_EQ(launcher.starts.size(), 1);
@@ -222,7 +222,7 @@ TEST_F(BusCliRepoVersionsTest, DetachedToolUpdateThatNeverShowsTimesOut)
     // The bus services are not restarted.
     EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--stop-service true"))));
     EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--start-service true"))));
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    EXPECT_EQ(statusPollingPause.count(), 0);
 
     // A version that cannot be read is read again after the period.
     busCliOptions.updateVersionPollLimit = 60s;
@@ -268,7 +268,7 @@ TEST_F(BusCliRepoVersionsTest, AHangingVersionReadCannotHoldTheWaitBeyondItsLimi
     EXPECT_TRUE(logLines().contains(
         QStringLiteral("Tamso bus-cli update: tamso_cli --version could not be read; retry in 10s.\n")));
     EXPECT_TRUE(logLines().filter(QStringLiteral("tamso_cli --version reports")).isEmpty());
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    EXPECT_EQ(statusPollingPause.count(), 0);
 
     // The ended read released the runner: the next command runs at once.
     stack.clearFaults();
@@ -323,7 +323,7 @@ TEST_F(BusCliRepoZipUpgradeTest, PackageIsUnpackedOverTheToolAndEverythingStarts
     for (const QString &service :
          {QStringLiteral("postgres"), QStringLiteral("mosquitto"), QStringLiteral("tamso-core")})
         EXPECT_EQ(stack.serviceStatus(service), QStringLiteral("running")) << service.toStdString();
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    EXPECT_EQ(statusPollingPause.count(), 0);
 }
 
 TEST_F(BusCliRepoZipUpgradeTest, FailuresEndInTheCriticalResult)
@@ -355,7 +355,7 @@ TEST_F(BusCliRepoZipUpgradeTest, FailuresEndInTheCriticalResult)
     EXPECT_EQ(logLines().last(), QStringLiteral("Start CLI error: Enable CLI failed: PostgreSQL port %1 is occupied. "
                                                 "Please reconfigure.\n")
                                      .arg(held.port()));
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    EXPECT_EQ(statusPollingPause.count(), 0);
 }
 
 // --- Core service ----------------------------------------------------------------------

@@ -16,14 +16,16 @@ namespace {
 class PauseRecorder
 {
 public:
-    PauseRecorder()
-        : m_id(addCliStatusPollingPauseListener([this] { seen.push_back(cliStatusPollingPauseCount()); }))
+    explicit PauseRecorder(CliStatusPollingPause &pause)
+        : m_pause(pause)
+        , m_id(pause.addListener([this] { seen.push_back(m_pause.count()); }))
     {}
-    ~PauseRecorder() { removeCliStatusPollingPauseListener(m_id); }
+    ~PauseRecorder() { m_pause.removeListener(m_id); }
 
     std::vector<int> seen;
 
 private:
+    CliStatusPollingPause &m_pause;
     CliStatusPollingPauseListenerId m_id;
 };
 
@@ -39,34 +41,36 @@ QCoro::Task<int> waitForGate(QTimer *gate, int result)
 class CliStatusPollingPauseTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(cliStatusPollingPauseCount(), 0); }
-    void TearDown() override { EXPECT_EQ(cliStatusPollingPauseCount(), 0); }
+    void TearDown() override { EXPECT_EQ(pause.count(), 0); }
+
+    CliStatusPollingPause pause;
 };
 
 TEST_F(CliStatusPollingPauseTest, ResultAndFailurePassThroughAndAlwaysResume)
 {
-    PauseRecorder recorder;
+    PauseRecorder recorder(pause);
     int countInside = -1;
-    const int result = test_support::runTask(runWithCliStatusPollingPaused([&countInside]() -> QCoro::Task<int> {
-        countInside = cliStatusPollingPauseCount();
-        co_return 42;
-    }));
+    const int result =
+        test_support::runTask(runWithCliStatusPollingPaused(&pause, [this, &countInside]() -> QCoro::Task<int> {
+            countInside = pause.count();
+            co_return 42;
+        }));
     EXPECT_EQ(result, 42);
     EXPECT_EQ(countInside, 1);
 
-    const auto failure = test_support::failureText(runWithCliStatusPollingPaused([]() -> QCoro::Task<> {
+    const auto failure = test_support::failureText(runWithCliStatusPollingPaused(&pause, []() -> QCoro::Task<> {
         const std::chrono::milliseconds moment(1);
         co_await QCoro::sleepFor(moment);
         throw TextFailure(QStringLiteral("download failed"));
     }));
     EXPECT_EQ(failure, QStringLiteral("download failed"));
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    EXPECT_EQ(pause.count(), 0);
     EXPECT_EQ(recorder.seen, (std::vector<int>{1, 0, 1, 0}));
 }
 
 TEST_F(CliStatusPollingPauseTest, OverlappingActionsResumeOnlyAfterBoth)
 {
-    PauseRecorder recorder;
+    PauseRecorder recorder(pause);
     QTimer firstGate;
     QTimer secondGate;
     for (QTimer *gate : {&firstGate, &secondGate}) {
@@ -74,13 +78,13 @@ TEST_F(CliStatusPollingPauseTest, OverlappingActionsResumeOnlyAfterBoth)
         gate->start(std::chrono::hours(1));
     }
 
-    auto first = runWithCliStatusPollingPaused([&firstGate] { return waitForGate(&firstGate, 1); });
-    auto second = runWithCliStatusPollingPaused([&secondGate] { return waitForGate(&secondGate, 2); });
-    EXPECT_EQ(cliStatusPollingPauseCount(), 2);
+    auto first = runWithCliStatusPollingPaused(&pause, [&firstGate] { return waitForGate(&firstGate, 1); });
+    auto second = runWithCliStatusPollingPaused(&pause, [&secondGate] { return waitForGate(&secondGate, 2); });
+    EXPECT_EQ(pause.count(), 2);
 
     firstGate.start(0);
     EXPECT_EQ(test_support::runTask(std::move(first)), 1);
-    EXPECT_EQ(cliStatusPollingPauseCount(), 1);
+    EXPECT_EQ(pause.count(), 1);
 
     secondGate.start(0);
     EXPECT_EQ(test_support::runTask(std::move(second)), 2);
@@ -91,13 +95,14 @@ TEST_F(CliStatusPollingPauseTest, NestedActionsResumeOnlyAfterTheOuterEnds)
 {
     int countInInner = -1;
     int countAfterInner = -1;
-    test_support::runTask(runWithCliStatusPollingPaused([&]() -> QCoro::Task<> {
+    test_support::runTask(runWithCliStatusPollingPaused(&pause, [&]() -> QCoro::Task<> {
         const auto inner = [&]() -> QCoro::Task<> {
-            countInInner = cliStatusPollingPauseCount();
+            countInInner = pause.count();
             co_return;
         };
-        co_await runWithCliStatusPollingPaused(inner);
-        countAfterInner = cliStatusPollingPauseCount();
+        CliStatusPollingPause *const paused = &pause;
+        co_await runWithCliStatusPollingPaused(paused, inner);
+        countAfterInner = pause.count();
     }));
     EXPECT_EQ(countInInner, 2);
     EXPECT_EQ(countAfterInner, 1);
@@ -105,37 +110,37 @@ TEST_F(CliStatusPollingPauseTest, NestedActionsResumeOnlyAfterTheOuterEnds)
 
 TEST_F(CliStatusPollingPauseTest, ResumeWithoutPauseStaysAtZeroAndNotifies)
 {
-    PauseRecorder recorder;
-    resumeCliStatusPolling();
-    resumeCliStatusPolling();
-    EXPECT_EQ(cliStatusPollingPauseCount(), 0);
+    PauseRecorder recorder(pause);
+    pause.resume();
+    pause.resume();
+    EXPECT_EQ(pause.count(), 0);
     EXPECT_EQ(recorder.seen, (std::vector<int>{0, 0}));
 }
 
 TEST_F(CliStatusPollingPauseTest, ListenersRunInOrderAndRemovedOnesAreNotCalled)
 {
     std::vector<QString> calls;
-    const auto first = addCliStatusPollingPauseListener([&calls] { calls.push_back(QStringLiteral("first")); });
-    const auto second = addCliStatusPollingPauseListener([&calls] { calls.push_back(QStringLiteral("second")); });
+    const auto first = pause.addListener([&calls] { calls.push_back(QStringLiteral("first")); });
+    const auto second = pause.addListener([&calls] { calls.push_back(QStringLiteral("second")); });
 
-    pauseCliStatusPolling();
+    pause.pause();
     EXPECT_EQ(calls, (std::vector<QString>{"first", "second"}));
 
-    removeCliStatusPollingPauseListener(first);
-    resumeCliStatusPolling();
+    pause.removeListener(first);
+    pause.resume();
     EXPECT_EQ(calls, (std::vector<QString>{"first", "second", "second"}));
 
     // Removing during a notification takes effect from the next one.
     CliStatusPollingPauseListenerId selfRemoving = 0;
-    selfRemoving = addCliStatusPollingPauseListener([&] {
+    selfRemoving = pause.addListener([&] {
         calls.push_back(QStringLiteral("self-removing"));
-        removeCliStatusPollingPauseListener(selfRemoving);
+        pause.removeListener(selfRemoving);
     });
     calls.clear();
-    pauseCliStatusPolling();
-    resumeCliStatusPolling();
+    pause.pause();
+    pause.resume();
     EXPECT_EQ(calls, (std::vector<QString>{"second", "self-removing", "second"}));
-    removeCliStatusPollingPauseListener(second);
+    pause.removeListener(second);
 }
 
 } // namespace

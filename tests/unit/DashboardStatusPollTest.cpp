@@ -80,9 +80,9 @@ TEST_F(DashboardStatusPollTest, AQueryThatFailsShowsItsServiceUnknownAndNoToolSh
 TEST_F(DashboardStatusPollTest, PausedOrNoLongerWantedItAsksNothingMore)
 {
     setStatuses(Stack::running, Stack::running, Stack::running);
-    pauseCliStatusPolling();
+    statusPollingPause.pause();
     runTask(poll.refresh());
-    resumeCliStatusPolling();
+    statusPollingPause.resume();
     EXPECT_TRUE(stack.callTexts().isEmpty());
     EXPECT_TRUE(poll.isLoading());
 

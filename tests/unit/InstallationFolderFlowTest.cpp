@@ -51,10 +51,6 @@ protected:
         appInfor.coreInfor = core;
 
         test_support::placeProgramIn(platformServices, programDir.path());
-        AppBindings withPlatform = bindings();
-        withPlatform.platform = &platformServices;
-        // StackTestFixture puts back the bindings it found.
-        AppBindings::install(withPlatform);
     }
     void SetUp() override
     {
@@ -67,11 +63,19 @@ protected:
     std::optional<TamsoCliModel> storedCli() { return runTask(secureStorage.loadTamsoCli()).data(); }
     std::optional<TamsoCoreModel> storedCore() { return runTask(secureStorage.loadTamsoCore()).data(); }
 
+    // The fixture's bindings with this test's platform services.
+    AppBindings withPlatform()
+    {
+        AppBindings bound = bindings();
+        bound.platform = &platformServices;
+        return bound;
+    }
+
     QTemporaryDir programDir;
     platform::PlatformServices platformServices;
-    BusCliCubit busCli{bindings(), PathStyle::Posix};
+    BusCliCubit busCli{withPlatform(), PathStyle::Posix};
     bool stillWanted = true;
-    InstallationFolderFlow flow{bindings(), &busCli, PathStyle::Posix, [this] { return stillWanted; }};
+    InstallationFolderFlow flow{withPlatform(), &busCli, PathStyle::Posix, [this] { return stillWanted; }};
 };
 
 TEST_F(InstallationFolderFlowTest, ACompletedFolderIsMarkedStoredAndTheToolMadeReadyThere)
@@ -85,7 +89,7 @@ TEST_F(InstallationFolderFlowTest, ACompletedFolderIsMarkedStoredAndTheToolMadeR
 
     EXPECT_TRUE(busCli.is<CliPackageReady>());
     EXPECT_TRUE(InstallationPathStorage::isMarkerValid(folder, PathStyle::Posix));
-    EXPECT_EQ(InstallationPathStorage::_readPointer(PathStyle::Posix), folder);
+    EXPECT_EQ(InstallationPathStorage::_readPointer(platformServices, PathStyle::Posix), folder);
     ASSERT_TRUE(storedCli() && storedCore());
     EXPECT_EQ(storedCli()->installationDir, folder);
     EXPECT_EQ(storedCli()->basedCmd, stack.basedCmd());

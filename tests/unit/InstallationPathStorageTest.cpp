@@ -1,5 +1,4 @@
 #include "common/InstallationPathStorage.h"
-#include "bindings/AppBindings.h"
 #include "common/DirectoryStatus.h"
 #include "common/FileSystemFailure.h"
 #include "platform/PlatformServices.h"
@@ -18,7 +17,7 @@ using Storage = InstallationPathStorage;
 using test_support::FakeKnownFolders;
 using test_support::FakeProcessInfo;
 
-// Installs platform services with the fakes for the test's lifetime.
+// Platform services with the fakes, handed to every call that needs them.
 class FakePlatformTest : public ::testing::Test
 {
 protected:
@@ -30,17 +29,11 @@ protected:
         m_knownFolders = knownFolders.get();
         m_services.processInfo = std::move(processInfo);
         m_services.knownFolders = std::move(knownFolders);
-        m_previousBindings = AppBindings::instance();
-        AppBindings bindings = m_previousBindings;
-        bindings.platform = &m_services;
-        AppBindings::install(bindings);
     }
-    void TearDown() override { AppBindings::install(m_previousBindings); }
 
     platform::PlatformServices m_services;
     FakeProcessInfo *m_processInfo = nullptr;
     FakeKnownFolders *m_knownFolders = nullptr;
-    AppBindings m_previousBindings;
 };
 
 TEST(InstallationPathStorageTextTest, NormalizeInBothStyles)
@@ -126,16 +119,16 @@ TEST_F(PointerFileTextTest, PointerLocationsInWindowsStyle)
 {
     m_processInfo->path = "C:\\Program Files\\TamsoDozi\\tamso_dozi.exe";
     m_knownFolders->support = "C:\\Users\\op\\AppData\\Roaming\\TamsoDozi";
-    EXPECT_EQ(Storage::_localPointerFile(PathStyle::Windows),
+    EXPECT_EQ(Storage::_localPointerFile(m_services, PathStyle::Windows),
               "C:\\Program Files\\TamsoDozi\\tamso_gui\\tamso_gui_install_path.txt");
-    EXPECT_EQ(Storage::_legacyPointerFile(PathStyle::Windows),
+    EXPECT_EQ(Storage::_legacyPointerFile(m_services, PathStyle::Windows),
               "C:\\Users\\op\\AppData\\Roaming\\TamsoDozi\\tamso_gui_install_path.txt");
 
     m_processInfo->path = "C:\\tamso_dozi.exe";
-    EXPECT_EQ(Storage::_localPointerFile(PathStyle::Windows), "C:\\tamso_gui\\tamso_gui_install_path.txt");
+    EXPECT_EQ(Storage::_localPointerFile(m_services, PathStyle::Windows), "C:\\tamso_gui\\tamso_gui_install_path.txt");
 
     m_knownFolders->support.reset();
-    EXPECT_EQ(Storage::_legacyPointerFile(PathStyle::Windows), std::nullopt);
+    EXPECT_EQ(Storage::_legacyPointerFile(m_services, PathStyle::Windows), std::nullopt);
 }
 
 // Real files, POSIX style, everything inside one temporary folder.
@@ -186,20 +179,20 @@ protected:
 TEST_F(InstallationPathStorageFileTest, SaveCreatesFolderMarkerAndPointer)
 {
     const QString folder = path("deep/new stack");
-    Storage::save(folder + "/ ", PathStyle::Posix);
+    Storage::save(m_services, folder + "/ ", PathStyle::Posix);
 
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(readText(folder + "/tamso_gui_install.dat"), folder.toUtf8().toBase64());
     EXPECT_EQ(readText(localPointer()), folder.toUtf8());
     EXPECT_TRUE(Storage::isMarkerValid(folder, PathStyle::Posix));
-    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), folder);
+    EXPECT_EQ(Storage::_readPointer(m_services, PathStyle::Posix), folder);
 }
 
 TEST_F(InstallationPathStorageFileTest, SaveFailsWhenTheFolderCannotBeCreated)
 {
     writeText(path("occupied"), "a file, not a folder");
     try {
-        Storage::save(path("occupied/stack"), PathStyle::Posix);
+        Storage::save(m_services, path("occupied/stack"), PathStyle::Posix);
         FAIL() << "saved";
     } catch (const FileSystemFailure &failure) {
         EXPECT_EQ(failure.operation(), "Creation");
@@ -246,25 +239,25 @@ TEST_F(InstallationPathStorageFileTest, KnownInstallThroughMarkerToolOrPointer)
     writeText(localPointer(), pointed.toUtf8() + "/");
     const QString plain = makeFolder("plain");
 
-    EXPECT_TRUE(Storage::isKnownInstall(marked + "/", PathStyle::Posix));
-    EXPECT_TRUE(Storage::isKnownInstall(withTool, PathStyle::Posix));
+    EXPECT_TRUE(Storage::isKnownInstall(m_services, marked + "/", PathStyle::Posix));
+    EXPECT_TRUE(Storage::isKnownInstall(m_services, withTool, PathStyle::Posix));
     EXPECT_TRUE(Storage::isCliPresent(withTool, PathStyle::Posix));
-    EXPECT_TRUE(Storage::isKnownInstall(pointed, PathStyle::Posix));
-    EXPECT_FALSE(Storage::isKnownInstall(plain, PathStyle::Posix));
-    EXPECT_FALSE(Storage::isKnownInstall(path("missing"), PathStyle::Posix));
-    EXPECT_FALSE(Storage::isKnownInstall("", PathStyle::Posix));
+    EXPECT_TRUE(Storage::isKnownInstall(m_services, pointed, PathStyle::Posix));
+    EXPECT_FALSE(Storage::isKnownInstall(m_services, plain, PathStyle::Posix));
+    EXPECT_FALSE(Storage::isKnownInstall(m_services, path("missing"), PathStyle::Posix));
+    EXPECT_FALSE(Storage::isKnownInstall(m_services, "", PathStyle::Posix));
 }
 
 TEST_F(InstallationPathStorageFileTest, MovedFolderIsNotKnownAnyMore)
 {
     const QString original = path("original");
-    Storage::save(original, PathStyle::Posix);
+    Storage::save(m_services, original, PathStyle::Posix);
     const QString moved = path("moved");
     ASSERT_TRUE(QDir().rename(original, moved));
 
     EXPECT_FALSE(Storage::isMarkerValid(moved, PathStyle::Posix));
-    EXPECT_FALSE(Storage::isKnownInstall(moved, PathStyle::Posix));
-    EXPECT_EQ(Storage::loadValidDirectory(moved, PathStyle::Posix), std::nullopt);
+    EXPECT_FALSE(Storage::isKnownInstall(m_services, moved, PathStyle::Posix));
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, moved, PathStyle::Posix), std::nullopt);
     // The rejected marker is left as it was.
     EXPECT_EQ(readText(moved + "/tamso_gui_install.dat"), original.toUtf8().toBase64());
 }
@@ -275,7 +268,7 @@ TEST_F(InstallationPathStorageFileTest, StoredFolderGoneButPointerValid)
     writeMarker(pointed, pointed.toUtf8().toBase64());
     writeText(localPointer(), "  " + pointed.toUtf8() + "//  ");
 
-    EXPECT_EQ(Storage::loadValidDirectory(path("gone"), PathStyle::Posix), pointed);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, path("gone"), PathStyle::Posix), pointed);
     EXPECT_EQ(readText(localPointer()), pointed.toUtf8());
 }
 
@@ -284,7 +277,7 @@ TEST_F(InstallationPathStorageFileTest, ToolWithoutMarkerIsAcceptedAndMarked)
     const QString folder = makeFolder("stack");
     putTool(folder);
 
-    EXPECT_EQ(Storage::loadValidDirectory(folder + "/", PathStyle::Posix), folder);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, folder + "/", PathStyle::Posix), folder);
     EXPECT_EQ(readText(folder + "/tamso_gui_install.dat"), folder.toUtf8().toBase64());
     EXPECT_EQ(readText(localPointer()), folder.toUtf8());
 }
@@ -297,18 +290,18 @@ TEST_F(InstallationPathStorageFileTest, RecordedFolderComesBeforeThePointer)
     writeMarker(pointed, pointed.toUtf8().toBase64());
     writeText(localPointer(), pointed.toUtf8());
 
-    EXPECT_EQ(Storage::loadValidDirectory(recorded, PathStyle::Posix), recorded);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, recorded, PathStyle::Posix), recorded);
     EXPECT_EQ(readText(localPointer()), recorded.toUtf8());
 }
 
 TEST_F(InstallationPathStorageFileTest, NothingValidYieldsNothing)
 {
     const QString plain = makeFolder("plain");
-    EXPECT_EQ(Storage::loadValidDirectory(std::nullopt, PathStyle::Posix), std::nullopt);
-    EXPECT_EQ(Storage::loadValidDirectory(QString("   "), PathStyle::Posix), std::nullopt);
-    EXPECT_EQ(Storage::loadValidDirectory(plain, PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, std::nullopt, PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, QString("   "), PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, plain, PathStyle::Posix), std::nullopt);
     writeText(localPointer(), plain.toUtf8());
-    EXPECT_EQ(Storage::loadValidDirectory(path("gone"), PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, path("gone"), PathStyle::Posix), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(plain + "/tamso_gui_install.dat"));
 }
 
@@ -318,7 +311,7 @@ TEST_F(InstallationPathStorageFileTest, LegacyPointerIsCopiedToTheLocalLocation)
     putTool(folder);
     writeText(legacyPointer(), folder.toUtf8() + "/");
 
-    EXPECT_EQ(Storage::loadValidDirectory(std::nullopt, PathStyle::Posix), folder);
+    EXPECT_EQ(Storage::loadValidDirectory(m_services, std::nullopt, PathStyle::Posix), folder);
     EXPECT_EQ(readText(localPointer()), folder.toUtf8());
     EXPECT_EQ(readText(legacyPointer()), folder.toUtf8() + "/");
 }
@@ -328,35 +321,40 @@ TEST_F(InstallationPathStorageFileTest, PointerReading)
     const QString local = path("local");
     const QString legacy = path("legacy");
 
-    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::_readPointer(m_services, PathStyle::Posix), std::nullopt);
 
     // A blank local pointer does not hide the legacy one.
     writeText(localPointer(), "  \n");
     writeText(legacyPointer(), legacy.toUtf8());
-    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), legacy);
+    EXPECT_EQ(Storage::_readPointer(m_services, PathStyle::Posix), legacy);
     EXPECT_EQ(readText(localPointer()), legacy.toUtf8());
 
     writeText(localPointer(), local.toUtf8());
-    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), local);
+    EXPECT_EQ(Storage::_readPointer(m_services, PathStyle::Posix), local);
 
     // Without a support folder only the local pointer counts.
     QFile::remove(localPointer());
     m_knownFolders->support.reset();
-    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::_readPointer(m_services, PathStyle::Posix), std::nullopt);
 
     // An unreadable local pointer makes the pointer absent.
     writeText(localPointer(), "\xff\xfe");
-    EXPECT_EQ(Storage::_readPointer(PathStyle::Posix), std::nullopt);
+    EXPECT_EQ(Storage::_readPointer(m_services, PathStyle::Posix), std::nullopt);
 }
 
 TEST_F(InstallationPathStorageFileTest, ExistenceTestFailurePropagates)
 {
     // A name longer than any file system allows cannot even be looked up.
     const QString unreachable = path(QString(300, QLatin1Char('x')));
-    for (auto *call : {+[](const QString &folder) { (void)Storage::loadValidDirectory(folder, PathStyle::Posix); },
-                       +[](const QString &folder) { (void)Storage::isKnownInstall(folder, PathStyle::Posix); }}) {
+    using Call = void (*)(const platform::PlatformServices &, const QString &);
+    for (Call call : {+[](const platform::PlatformServices &services, const QString &folder) {
+                          (void)Storage::loadValidDirectory(services, folder, PathStyle::Posix);
+                      },
+                      +[](const platform::PlatformServices &services, const QString &folder) {
+                          (void)Storage::isKnownInstall(services, folder, PathStyle::Posix);
+                      }}) {
         try {
-            call(unreachable);
+            call(m_services, unreachable);
             ADD_FAILURE() << "no failure";
         } catch (const FileSystemFailure &failure) {
             EXPECT_TRUE(failure.text().startsWith("Exists failed, path = '" + unreachable + "' ("))

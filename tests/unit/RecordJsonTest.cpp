@@ -1,12 +1,12 @@
-#include "home/data/models/AppPortConfigModel.h"
-#include "home/data/models/DnsPortConfigModel.h"
-#include "home/data/models/JsonFormatError.h"
+#include "common/records/AppPortConfigModel.h"
+#include "common/records/DnsPortConfigModel.h"
+#include "common/records/JsonFormatError.h"
+#include "common/records/TamsoCliModel.h"
+#include "common/records/TamsoCoreModel.h"
+#include "common/records/UserModel.h"
 #include "home/data/models/KepwareDevice.h"
 #include "home/data/models/LoginRequestModel.h"
 #include "home/data/models/LoginResponseModel.h"
-#include "home/data/models/TamsoCliModel.h"
-#include "home/data/models/TamsoCoreModel.h"
-#include "home/data/models/UserModel.h"
 
 #include <gtest/gtest.h>
 

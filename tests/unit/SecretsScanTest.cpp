@@ -38,17 +38,11 @@ protected:
         QObject::connect(&cubit, &StateHolderBase::stateChanged, [this] {
             stateTexts.append(std::visit([](const auto &state) { return state.toString(); }, cubit.state()));
         });
-        AppLogger::reset();
-        AppLogger::setKnownFolders(&folders);
-    }
-    void TearDown() override
-    {
-        AppLogger::setKnownFolders(nullptr);
-        AppLogger::reset();
     }
 
     QTemporaryDir documents;
     test_support::FolderKnownFolders folders{documents.path()};
+    AppLogger logger{folders};
     QTemporaryDir storeFolder;
     TamsoCoreCubit cubit{bindings()};
     QStringList stateTexts;
@@ -59,8 +53,8 @@ TEST_F(SecretsScanTest, NoPasswordOrTokenIsLeftInTheClearAnywhere)
     test_support::ConsoleCapture console;
     QStringList failureTexts;
     {
-        runTask(AppLogger::initialize());
-        runTask(AppLogger::log(QStringLiteral("Start-up")));
+        runTask(logger.initialize());
+        runTask(logger.log(QStringLiteral("Start-up")));
 
         // Sign-in, renewal ahead of use, renewal after a rejected token.
         runTask(cubit.login(kPhone, kPassword));
@@ -105,8 +99,8 @@ TEST_F(SecretsScanTest, NoPasswordOrTokenIsLeftInTheClearAnywhere)
     scan.addLines(QStringLiteral("the operation log"), logLines());
     scan.addLines(QStringLiteral("the published states"), stateTexts);
     scan.addLines(QStringLiteral("the failure texts"), failureTexts);
-    ASSERT_TRUE(AppLogger::logFilePath().has_value());
-    scan.addFile(QStringLiteral("the log file"), *AppLogger::logFilePath());
+    ASSERT_TRUE(logger.logFilePath().has_value());
+    scan.addFile(QStringLiteral("the log file"), *logger.logFilePath());
     scan.addFolder(QStringLiteral("the store folder"), storeFolder.path());
     EXPECT_EQ(scan.leaks(), QStringList());
 

@@ -25,6 +25,7 @@ protected:
     {
         SingleInstanceManager::Options result;
         result.knownFolders = &folders;
+        result.logger = &logger;
         result.clock = [this] { return now; };
         result.keepAlivePeriod = keepAlive;
         return result;

@@ -75,7 +75,7 @@ TEST_F(StartupRegistrationTest, RegistersOnlyWithAdministratorRightsAndOnlyWhenM
         runAtLogon.registeredPath = c.existing;
         runAtLogon.registerFailure = c.failure;
 
-        runTask(StartupRegistration(&runAtLogon, &processInfo).registerAtLogon());
+        runTask(StartupRegistration(&runAtLogon, &processInfo, logger).registerAtLogon());
 
         EXPECT_EQ(loggedMessages(), c.lines);
         EXPECT_EQ(runAtLogon.registeredPath, c.registeredAfter);
@@ -84,7 +84,7 @@ TEST_F(StartupRegistrationTest, RegistersOnlyWithAdministratorRightsAndOnlyWhenM
 
 TEST_F(StartupRegistrationTest, EnableStartupRefusesWithoutAdministratorRights)
 {
-    StartupRegistration registration(&runAtLogon, &processInfo);
+    StartupRegistration registration(&runAtLogon, &processInfo, logger);
     EXPECT_FALSE(registration.isRunningAsAdmin());
     EXPECT_FALSE(runTask(registration.enableStartup()));
     EXPECT_EQ(loggedMessages(), QStringList{QStringLiteral("Ứng dụng cần quyền Administrator để thêm vào startup")});
@@ -97,7 +97,7 @@ TEST_F(StartupRegistrationTest, EnableStartupRefusesWithoutAdministratorRights)
 
 TEST_F(StartupRegistrationTest, WithoutPlatformServicesNothingIsRegistered)
 {
-    StartupRegistration registration(nullptr, nullptr);
+    StartupRegistration registration(nullptr, nullptr, logger);
     EXPECT_FALSE(registration.isRunningAsAdmin());
     EXPECT_FALSE(registration.isAppInStartup());
 }

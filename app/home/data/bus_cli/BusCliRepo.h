@@ -33,7 +33,7 @@ using ResultMap = QVariantMap;
 class BusCliRepo
 {
 public:
-    explicit BusCliRepo(const AppBindings &bindings = AppBindings::instance(), PathStyle pathStyle = nativePathStyle());
+    explicit BusCliRepo(const AppBindings &bindings, PathStyle pathStyle = nativePathStyle());
 
     // --- Command runner ---------------------------------------------------
     // "{basedCmd}\tamso_cli.exe" (separator of the path style) as a command to

@@ -6,9 +6,9 @@
 #include "common/AppException.h"
 #include "common/AppSettings.h"
 #include "common/SecureStorage.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
-#include "home/data/models/AppPortConfigModel.h"
 #include "home/data/models/DefaultAppInfo.h"
 #include "platform/PlatformServices.h"
 

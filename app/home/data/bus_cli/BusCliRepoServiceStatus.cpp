@@ -5,12 +5,12 @@
 
 #include "common/AppException.h"
 #include "common/SecureStorage.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/ServiceStartException.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
-#include "home/data/models/AppPortConfigModel.h"
 #include "home/data/models/ToolFolderOf.h"
 
 #include <QStringList>

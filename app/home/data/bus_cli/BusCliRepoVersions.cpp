@@ -178,7 +178,8 @@ QCoro::Task<ResultMap> BusCliRepo::updateTamsoBusCliViaCliUpdate(QString basedCm
     auto update = [self, basedCmd, installDir, currentVersion] {
         return self.applyDetachedBusCliUpdate(basedCmd, installDir, currentVersion);
     };
-    QCoro::Task<ResultMap> paused = runWithCliStatusPollingPaused(update);
+    CliStatusPollingPause *pollingPause = self.m_bindings.statusPollingPause; // program-wide
+    QCoro::Task<ResultMap> paused = runWithCliStatusPollingPaused(pollingPause, update);
     const ResultMap result = co_await std::move(paused);
     co_return result;
 }
@@ -245,7 +246,8 @@ QCoro::Task<ResultMap> BusCliRepo::upgradeTamsoBusCliViaZip(QString installation
 {
     const BusCliRepo self = *this;
     auto upgrade = [self, installationDir] { return self.applyZipUpgrade(installationDir); };
-    QCoro::Task<ResultMap> paused = runWithCliStatusPollingPaused(upgrade);
+    CliStatusPollingPause *pollingPause = self.m_bindings.statusPollingPause; // program-wide
+    QCoro::Task<ResultMap> paused = runWithCliStatusPollingPaused(pollingPause, upgrade);
     const ResultMap result = co_await std::move(paused);
     co_return result;
 }

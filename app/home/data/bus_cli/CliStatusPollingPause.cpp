@@ -1,55 +1,34 @@
 #include "home/data/bus_cli/CliStatusPollingPause.h"
 
-#include <QList>
-
-namespace {
-
-struct RegisteredListener
+void CliStatusPollingPause::pause()
 {
-    CliStatusPollingPauseListenerId id = 0;
-    CliStatusPollingPauseListener listener;
-};
-
-int pauseCount = 0;
-CliStatusPollingPauseListenerId lastListenerId = 0;
-QList<RegisteredListener> listeners;
-
-void notifyListeners()
-{
-    // A copy, so listeners may add or remove listeners while being called.
-    const QList<RegisteredListener> current = listeners;
-    for (const RegisteredListener &registered : current)
-        registered.listener();
-}
-
-} // namespace
-
-int cliStatusPollingPauseCount()
-{
-    return pauseCount;
-}
-
-void pauseCliStatusPolling()
-{
-    ++pauseCount;
+    ++m_count;
     notifyListeners();
 }
 
-void resumeCliStatusPolling()
+void CliStatusPollingPause::resume()
 {
-    if (pauseCount > 0)
-        --pauseCount;
+    if (m_count > 0)
+        --m_count;
     notifyListeners();
 }
 
-CliStatusPollingPauseListenerId addCliStatusPollingPauseListener(CliStatusPollingPauseListener listener)
+CliStatusPollingPauseListenerId CliStatusPollingPause::addListener(CliStatusPollingPauseListener listener)
 {
-    const CliStatusPollingPauseListenerId id = ++lastListenerId;
-    listeners.append({id, std::move(listener)});
+    const CliStatusPollingPauseListenerId id = ++m_lastListenerId;
+    m_listeners.append({id, std::move(listener)});
     return id;
 }
 
-void removeCliStatusPollingPauseListener(CliStatusPollingPauseListenerId id)
+void CliStatusPollingPause::removeListener(CliStatusPollingPauseListenerId id)
 {
-    listeners.removeIf([id](const RegisteredListener &registered) { return registered.id == id; });
+    m_listeners.removeIf([id](const RegisteredListener &registered) { return registered.id == id; });
+}
+
+void CliStatusPollingPause::notifyListeners() const
+{
+    // A copy, so listeners may add or remove listeners while being called.
+    const QList<RegisteredListener> current = m_listeners;
+    for (const RegisteredListener &registered : current)
+        registered.listener();
 }

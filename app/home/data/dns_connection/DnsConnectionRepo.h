@@ -13,7 +13,7 @@
 class DnsConnectionRepo
 {
 public:
-    explicit DnsConnectionRepo(const AppBindings &bindings = AppBindings::instance());
+    explicit DnsConnectionRepo(const AppBindings &bindings);
 
     // Never fails: every problem reads as "not reachable".
     QCoro::Task<bool> checkMqttConnection() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/DefaultFleetTopicPrefix.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,7 +10,7 @@
 // "{prefix}/{site}/{host}/state".
 namespace FleetTopic {
 
-inline constexpr const char *defaultPrefix = "tamso/fleet";
+inline constexpr const char *defaultPrefix = kDefaultFleetTopicPrefix;
 
 struct PanelKey
 {

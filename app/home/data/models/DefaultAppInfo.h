@@ -1,8 +1,8 @@
 #pragma once
 
-#include "home/data/models/TamsoCliModel.h"
-#include "home/data/models/TamsoCoreModel.h"
-#include "home/data/models/UserModel.h"
+#include "common/records/TamsoCliModel.h"
+#include "common/records/TamsoCoreModel.h"
+#include "common/records/UserModel.h"
 
 // The default user, CLI and core records written after a sign-out or an
 // uninstall ("userInfor", "cliInfor", "coreInfor").

@@ -1,6 +1,6 @@
 #include "home/data/models/KepwareDevice.h"
 
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
 using namespace JsonFields;
 

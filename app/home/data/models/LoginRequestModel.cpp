@@ -1,6 +1,6 @@
 #include "home/data/models/LoginRequestModel.h"
 
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
 nlohmann::ordered_json LoginRequestModel::toJson() const
 {

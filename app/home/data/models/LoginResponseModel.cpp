@@ -1,6 +1,6 @@
 #include "home/data/models/LoginResponseModel.h"
 
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
 nlohmann::ordered_json LoginResponseModel::toJson() const
 {

@@ -2,12 +2,6 @@
 
 #include <stdexcept>
 
-ApiService &ApiService::instance()
-{
-    static ApiService service;
-    return service;
-}
-
 void ApiService::initialize()
 {
     if (m_initialized)

@@ -5,15 +5,13 @@
 #include <qcoro/qcorotask.h>
 
 // The version source of the installation flow: fixed versions, no network.
-// The program uses the one process-wide instance; tests may build their own.
+// The program's start-up builds the one the program uses; tests build their own.
 class ApiService
 {
 public:
     ApiService() = default;
     ApiService(const ApiService &) = delete;
     ApiService &operator=(const ApiService &) = delete;
-
-    static ApiService &instance();
 
     // Called once by start-up; a second call throws std::logic_error.
     void initialize();

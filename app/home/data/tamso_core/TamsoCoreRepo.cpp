@@ -5,7 +5,7 @@
 #include "common/AppSettings.h"
 #include "common/Console.h"
 #include "common/SecureStorage.h"
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/data/tamso_core/GraphqlHttpLink.h"
 #include "home/data/tamso_core/TamsoCoreOperations.h"

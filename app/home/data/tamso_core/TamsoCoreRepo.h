@@ -27,7 +27,7 @@
 class TamsoCoreRepo
 {
 public:
-    explicit TamsoCoreRepo(const AppBindings &bindings = AppBindings::instance());
+    explicit TamsoCoreRepo(const AppBindings &bindings);
 
     QCoro::Task<ResState<LoginResponseModel>> login(LoginRequestModel request) const;
 

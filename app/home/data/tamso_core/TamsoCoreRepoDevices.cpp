@@ -3,7 +3,7 @@
 #include "home/data/tamso_core/TamsoCoreRepo.h"
 
 #include "common/AppException.h"
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 #include "home/data/tamso_core/TamsoCoreOperations.h"
 
 using Json = nlohmann::ordered_json;

@@ -32,7 +32,7 @@ QCoro::Task<BootDecision> decideFirstScreen(AppBindings bindings, PathStyle path
     const BusCliRepo repo(bindings, pathStyle);
     std::optional<BootDecision> decision;
     try {
-        if (!bindings.appInfor || !bindings.secureStorage)
+        if (!bindings.appInfor || !bindings.secureStorage || !bindings.platform)
             throw TextFailure(QStringLiteral("the program-wide objects are not installed"));
         AppInfor &appInfor = *bindings.appInfor;          // program-wide
         SecureStorage &storage = *bindings.secureStorage; // program-wide
@@ -40,7 +40,11 @@ QCoro::Task<BootDecision> decideFirstScreen(AppBindings bindings, PathStyle path
         const ResState<AppPortConfigModel> ports = co_await storage.loadAppPortConfig();
         const bool portsConfigured = ports.isSuccess() && ports.data() && ports.data()->downlinkPort.has_value();
 
-        const std::optional<QString> folder = InstallationPathStorage::loadValidDirectory(appInfor, pathStyle);
+        std::optional<QString> recordedFolder;
+        if (appInfor.cliInfor)
+            recordedFolder = appInfor.cliInfor->installationDir;
+        const std::optional<QString> folder =
+            InstallationPathStorage::loadValidDirectory(*bindings.platform, recordedFolder, pathStyle);
         Console::writeLine(QStringLiteral("savedInstallPath: ") + folder.value_or(QStringLiteral("null")));
         if (!folder)
             co_return BootDecision{kSetting, std::nullopt};

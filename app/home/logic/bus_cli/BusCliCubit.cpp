@@ -97,7 +97,8 @@ QCoro::Task<> BusCliCubit::ensureCliDownloadedOnly(bool allowExistingInstall)
             auto download = [repo, address, folder, zipName, onDownloadPercent, onExtractionStart] {
                 return repo.downloadCli(address, folder, zipName, onDownloadPercent, onExtractionStart);
             };
-            QCoro::Task<bool> pausedDownload = runWithCliStatusPollingPaused(download);
+            CliStatusPollingPause *pollingPause = bindings.statusPollingPause; // program-wide
+            QCoro::Task<bool> pausedDownload = runWithCliStatusPollingPaused(pollingPause, download);
             co_await std::move(pausedDownload);
             if (!self)
                 co_return;

@@ -19,7 +19,7 @@ struct TamsoCliModel;
 class BusCliCubit : public StateHolder<BusCliState>
 {
 public:
-    explicit BusCliCubit(const AppBindings &bindings = AppBindings::instance(), PathStyle pathStyle = nativePathStyle(),
+    explicit BusCliCubit(const AppBindings &bindings, PathStyle pathStyle = nativePathStyle(),
                          QObject *parent = nullptr);
 
     // Makes the tool ready in the CLI record's installation folder: uses it

@@ -33,16 +33,18 @@ DashboardStatusPoll::DashboardStatusPoll(AppBindings bindings, std::chrono::mill
 DashboardStatusPoll::~DashboardStatusPoll()
 {
     if (m_pauseListener != 0)
-        removeCliStatusPollingPauseListener(m_pauseListener);
+        m_bindings.statusPollingPause->removeListener(m_pauseListener);
 }
 
 void DashboardStatusPoll::start()
 {
     const QPointer<DashboardStatusPoll> self(this);
-    m_pauseListener = addCliStatusPollingPauseListener([self] {
-        if (self)
-            self->onPauseChanged();
-    });
+    if (CliStatusPollingPause *pollingPause = m_bindings.statusPollingPause) {
+        m_pauseListener = pollingPause->addListener([self] {
+            if (self)
+                self->onPauseChanged();
+        });
+    }
     refresh();
     m_timer->start();
 }
@@ -54,6 +56,11 @@ void DashboardStatusPoll::watchForStopsByThemselves(const ServiceChangeGuard *op
     m_stopWatch.emplace(operatorChanges);
 }
 
+bool DashboardStatusPoll::isPollingPaused() const
+{
+    return m_bindings.statusPollingPause && m_bindings.statusPollingPause->count() > 0;
+}
+
 void DashboardStatusPoll::onPauseChanged()
 {
     // A pause is a flow at work (a download, an uninstall): what it changes
@@ -62,7 +69,7 @@ void DashboardStatusPoll::onPauseChanged()
         m_stopWatch->forget();
     if (!m_stillWanted())
         return;
-    if (cliStatusPollingPauseCount() < 1) {
+    if (!isPollingPaused()) {
         m_timer->start();
         refresh();
     } else {
@@ -91,7 +98,7 @@ void DashboardStatusPoll::show(QMap<QString, QString> statuses, ServiceStopWatch
 QCoro::Task<> DashboardStatusPoll::refresh()
 {
     const QPointer<DashboardStatusPoll> self(this);
-    if (cliStatusPollingPauseCount() > 0)
+    if (isPollingPaused())
         co_return;
     ++m_refreshesRunning;
     const auto ended = qScopeGuard([self] {

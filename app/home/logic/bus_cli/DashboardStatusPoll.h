@@ -20,7 +20,7 @@ class QTimer;
 
 // The dashboard's status poll: the status of the three stack services, read
 // through the tool one after the other, once on start() and then once per
-// period while the program-wide status polling is not paused. A poll that
+// period while the program's status polling (the bindings' pause) is not paused. A poll that
 // finds the last one still running waits for the next period, so a slow tool
 // cannot pile queries up in the command queue. Each reading is handed to the
 // fleet reporter. A reading that fails shows every service as unknown.
@@ -58,6 +58,7 @@ signals:
     void serviceStoppedByItself(const QString &service, const QString &status);
 
 private:
+    bool isPollingPaused() const;
     void onPauseChanged();
     void show(QMap<QString, QString> statuses, ServiceStopWatch::ReadingStart readingStart);
 

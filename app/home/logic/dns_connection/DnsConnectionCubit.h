@@ -22,7 +22,7 @@ class DnsConnectionCubit : public StateHolder<DnsConnectionState>
 public:
     static constexpr std::chrono::milliseconds kDefaultPeriod{30000};
 
-    explicit DnsConnectionCubit(DnsConnectionRepo repo = DnsConnectionRepo(), QObject *parent = nullptr,
+    explicit DnsConnectionCubit(DnsConnectionRepo repo, QObject *parent = nullptr,
                                 std::chrono::milliseconds period = kDefaultPeriod);
 
     // One more indicator: checks at once and restarts the period.

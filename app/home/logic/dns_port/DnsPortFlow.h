@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bindings/AppBindings.h"
-#include "home/data/models/DnsPortConfigModel.h"
+#include "common/records/DnsPortConfigModel.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/models/DnsPortConfigModel.h"
+#include "common/records/DnsPortConfigModel.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/fleet/FleetBrokerCredentials.h"
+#include "common/records/FleetBrokerCredentials.h"
 
 #include <QString>
 

@@ -6,6 +6,7 @@
 #include "home/data/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/installation/InstallationFolder.h"
+#include "platform/PlatformServices.h"
 
 #include <QPointer>
 
@@ -78,9 +79,12 @@ QCoro::Task<std::optional<InstallationFolderOutcome>> InstallationFolderFlow::co
     std::optional<QString> failure;
     try {
         // Asked before the marker is written, which would make every folder known.
-        knownInstall = InstallationPathStorage::isKnownInstall(folder, style);
+        if (!m_bindings.platform)
+            throw TextFailure(QStringLiteral("Platform services are not installed"));
+        const platform::PlatformServices &platform = *m_bindings.platform; // program-wide
+        knownInstall = InstallationPathStorage::isKnownInstall(platform, folder, style);
         applyInstallationFolder(*appInfor, installationFolderFor(folder, style));
-        InstallationPathStorage::save(folder, style);
+        InstallationPathStorage::save(platform, folder, style);
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }

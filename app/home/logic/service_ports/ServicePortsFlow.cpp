@@ -5,12 +5,12 @@
 #include "common/PathStyle.h"
 #include "common/PortNumber.h"
 #include "common/SecureStorage.h"
+#include "common/records/AppPortConfigModel.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/models/AppInfor.h"
-#include "home/data/models/AppPortConfigModel.h"
 #include "home/data/models/ToolFolderOf.h"
 #include "home/logic/service_ports/ServicePortsQuestions.h"
 

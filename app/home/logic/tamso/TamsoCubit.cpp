@@ -39,10 +39,10 @@ TamsoCubit::TamsoCubit(AppBindings bindings, Options options, QObject *parent)
 QCoro::Task<> TamsoCubit::init()
 {
     const QPointer<TamsoCubit> self(this);
-    const AppSettings fallback;
-    const AppSettings &settings = m_bindings.settings ? *m_bindings.settings : fallback;
-    const QString userName = settings.localSignInUserName();
-    const QString password = settings.localSignInPassword();
+    // Without settings there is no local account: the sign-in below refuses.
+    const AppSettings *settings = m_bindings.settings;
+    const QString userName = settings ? settings->localSignInUserName() : QString();
+    const QString password = settings ? settings->localSignInPassword() : QString();
     QString failure;
     try {
         co_await initApp();
@@ -102,9 +102,9 @@ QCoro::Task<> TamsoCubit::login(QString userName, QString password)
 {
     const QPointer<TamsoCubit> self(this);
     const AppBindings bindings = m_bindings;
-    const AppSettings fallback;
-    const AppSettings &settings = bindings.settings ? *bindings.settings : fallback;
-    const bool accepted = userName == settings.localSignInUserName() && password == settings.localSignInPassword();
+    const AppSettings *settings = bindings.settings; // program-wide
+    const bool accepted =
+        settings && userName == settings->localSignInUserName() && password == settings->localSignInPassword();
     publish(ShowLoading{});
     if (!accepted) {
         publish(LoginFailed{QStringLiteral("Tên đăng nhập hoặc mật khẩu không hợp lệ")});

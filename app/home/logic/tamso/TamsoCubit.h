@@ -36,8 +36,7 @@ class TamsoCubit : public StateHolder<TamsoState>
 public:
     using Options = TamsoCubitOptions;
 
-    explicit TamsoCubit(AppBindings bindings = AppBindings::instance(), Options options = {},
-                        QObject *parent = nullptr);
+    explicit TamsoCubit(AppBindings bindings, Options options = {}, QObject *parent = nullptr);
 
     // initApp, then the local sign-in with the configured account.
     QCoro::Task<> init();

@@ -208,8 +208,11 @@ QCoro::Task<UpdateCheck::Run> UpdateCheck::handOverToDispatcher(Run run, QString
     QCoro::Task<> noticeShown = QCoro::sleepFor(self.m_handOverPause);
     co_await std::move(noticeShown);
     // The restarted program must not find this one's lock still fresh.
-    QCoro::Task<> lockRemoved = SingleInstanceManager::instance().cleanup();
-    co_await std::move(lockRemoved);
+    SingleInstanceManager *instanceManager = self.m_bindings.instanceManager; // program-wide
+    if (instanceManager) {
+        QCoro::Task<> lockRemoved = instanceManager->cleanup();
+        co_await std::move(lockRemoved);
+    }
     if (self.m_bindings.programExit)
         self.m_bindings.programExit->exit(0);
     co_return run;

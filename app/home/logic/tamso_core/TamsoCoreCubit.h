@@ -19,7 +19,7 @@ class TamsoCoreCubit : public StateHolder<TamsoCoreState>
 {
     Q_OBJECT
 public:
-    explicit TamsoCoreCubit(const AppBindings &bindings = AppBindings::instance(), QObject *parent = nullptr);
+    explicit TamsoCoreCubit(const AppBindings &bindings, QObject *parent = nullptr);
 
     // Signs in; on success stores the credentials and tokens.
     QCoro::Task<> login(QString phoneNumber, QString password);

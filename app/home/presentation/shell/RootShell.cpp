@@ -83,7 +83,8 @@ RootShell::~RootShell()
     m_context.tamsoCubit->close();
     m_context.connectivityCubit->close();
     m_context.dnsConnectionCubit->close();
-    SingleInstanceManager::instance().cleanup();
+    if (SingleInstanceManager *instanceManager = m_services.bindings.instanceManager)
+        instanceManager->cleanup();
 }
 
 void RootShell::buildHolders()
@@ -349,8 +350,9 @@ QCoro::Task<> RootShell::onWindowClose()
 QCoro::Task<> RootShell::exitProgram()
 {
     const QPointer<RootShell> self(this);
-    SingleInstanceManager &instanceManager = SingleInstanceManager::instance();
-    co_await instanceManager.cleanup();
+    SingleInstanceManager *instanceManager = m_services.bindings.instanceManager; // program-wide
+    if (instanceManager)
+        co_await instanceManager->cleanup();
     if (!self)
         co_return;
     if (m_services.exitProgram)

@@ -1,6 +1,6 @@
-#include "home/data/models/TamsoCoreModel.h"
+#include "common/records/TamsoCoreModel.h"
 
-#include "home/data/models/CliRecordFields.h"
+#include "common/records/CliRecordFields.h"
 
 using namespace JsonFields;
 

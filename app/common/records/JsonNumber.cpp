@@ -1,6 +1,6 @@
-#include "home/data/models/JsonNumber.h"
+#include "common/records/JsonNumber.h"
 
-#include "home/data/models/JsonFormatError.h"
+#include "common/records/JsonFormatError.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
 #include <QStringList>
 

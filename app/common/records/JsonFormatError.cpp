@@ -1,4 +1,4 @@
-#include "home/data/models/JsonFormatError.h"
+#include "common/records/JsonFormatError.h"
 
 JsonFormatError::JsonFormatError(QString key, QString reason)
     : m_key(std::move(key))

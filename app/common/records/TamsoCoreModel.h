@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/models/JsonNumber.h"
+#include "common/records/JsonNumber.h"
 
 #include <QString>
 

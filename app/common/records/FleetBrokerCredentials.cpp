@@ -1,6 +1,6 @@
-#include "home/data/fleet/FleetBrokerCredentials.h"
+#include "common/records/FleetBrokerCredentials.h"
 
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
 FleetBrokerCredentials FleetBrokerCredentials::fromJson(const nlohmann::ordered_json &json)
 {

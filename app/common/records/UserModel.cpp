@@ -1,6 +1,6 @@
-#include "home/data/models/UserModel.h"
+#include "common/records/UserModel.h"
 
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "home/data/models/TamsoCliModel.h"
+#include "common/records/TamsoCliModel.h"
 
-#include "home/data/models/CliRecordFields.h"
+#include "common/records/CliRecordFields.h"
 
 TamsoCliModel TamsoCliModel::fromJson(const nlohmann::ordered_json &json)
 {

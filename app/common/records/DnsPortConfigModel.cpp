@@ -1,6 +1,6 @@
-#include "home/data/models/DnsPortConfigModel.h"
+#include "common/records/DnsPortConfigModel.h"
 
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
 using namespace JsonFields;
 

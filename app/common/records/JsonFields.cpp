@@ -1,6 +1,6 @@
-#include "home/data/models/JsonFields.h"
+#include "common/records/JsonFields.h"
 
-#include "home/data/models/JsonFormatError.h"
+#include "common/records/JsonFormatError.h"
 
 #include <cmath>
 #include <limits>
