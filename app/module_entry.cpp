@@ -103,6 +103,7 @@ ProgramObjects::ProgramObjects()
 {
     appLog.setCapacity(settings.operationLogLines());
     bindings.appLog = &appLog;
+    bindings.appLogger = &appLogger;
     bindings.settings = &settings;
     bindings.platform = platform.get();
     bindings.appInfor = &appInfor;

@@ -2,6 +2,7 @@
 
 class AppInfor;
 class AppLog;
+class AppLogger;
 class AppSettings;
 class CliStatusPollingPause;
 class CoreSessionTokens;
@@ -25,6 +26,8 @@ struct AppBindings
     AppInfor *appInfor = nullptr;
     SecureStorage *secureStorage = nullptr;
     AppLog *appLog = nullptr;
+    // The application log file; nullptr: none is written.
+    const AppLogger *appLogger = nullptr;
     // Writable: the fleet view stores its settings.
     AppSettings *settings = nullptr;
     platform::PlatformServices *platform = nullptr;

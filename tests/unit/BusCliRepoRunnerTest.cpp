@@ -235,9 +235,9 @@ TEST_F(BusCliRepoSimulatedTest, FailedCommandsLogAndThrowTheirFailureText)
         fault.standardOutput = testCase.standardOutput;
         stack.addFault(fault);
         AppLog log;
-        AppBindings bindings;
-        bindings.appLog = &log;
-        BusCliRepo caseRepo(bindings);
+        AppBindings caseBindings;
+        caseBindings.appLog = &log;
+        BusCliRepo caseRepo(caseBindings);
 
         const std::optional<QString> failure = test_support::failureText(caseRepo.excuteCLICmd(command));
 
@@ -363,9 +363,9 @@ TEST_F(BusCliRepoSimulatedTest, ScQueryAnswersForExistingRunningAndUnknownServic
         stack.setBusService(QStringLiteral("TamsoBUS"), testCase.busState);
         stack.clearCalls();
         AppLog log;
-        AppBindings bindings;
-        bindings.appLog = &log;
-        BusCliRepo caseRepo(bindings);
+        AppBindings caseBindings;
+        caseBindings.appLog = &log;
+        BusCliRepo caseRepo(caseBindings);
 
         EXPECT_EQ(test_support::runTask(caseRepo.checkWindowsServiceExists(testCase.queried)), testCase.exists);
         ASSERT_EQ(log.logs().size(), 2);

@@ -4,7 +4,7 @@
 #include "home/logic/support/SupportBundleFlow.h"
 
 #include "common/AppLogger.h"
-#include "home/data/fleet/FleetBrokerCredentials.h"
+#include "common/records/FleetBrokerCredentials.h"
 #include "home/logic/support/SupportBundleQuestions.h"
 #include "support/PlatformFakes.h"
 #include "support/SecretScan.h"
@@ -69,15 +69,14 @@ protected:
         StackTestFixture::SetUp();
         ASSERT_TRUE(documents.isValid());
         ASSERT_TRUE(output.isValid());
-        AppLogger::reset();
-        AppLogger::setKnownFolders(&folders);
-        runTask(AppLogger::initialize());
+        runTask(logger.initialize());
         questions.path = bundlePath();
     }
-    void TearDown() override
+    AppBindings bundleBindings() const
     {
-        AppLogger::setKnownFolders(nullptr);
-        AppLogger::reset();
+        AppBindings withLogFile = bindings();
+        withLogFile.appLogger = &logger;
+        return withLogFile;
     }
     QString bundlePath() const { return output.filePath(QStringLiteral("bundle.zip")); }
     // Every kind of secret the program keeps, in every place it keeps one.
@@ -106,7 +105,7 @@ protected:
                                   .arg(kTomlPassword));
         // A line that should never have quoted one does not carry it out.
         appLog.append(QStringLiteral("Connecting with %1\n").arg(kDatabasePassword));
-        runTask(AppLogger::log(QStringLiteral("Update token %1 refused").arg(kUpdateToken)));
+        runTask(logger.log(QStringLiteral("Update token %1 refused").arg(kUpdateToken)));
     }
     QMap<QString, QByteArray> bundleFiles() const
     {
@@ -120,9 +119,10 @@ protected:
 
     QTemporaryDir documents;
     test_support::FolderKnownFolders folders{documents.path()};
+    AppLogger logger{folders};
     QTemporaryDir output;
     ScriptedBundleQuestions questions;
-    SupportBundleFlow flow{bindings(), &questions};
+    SupportBundleFlow flow{bundleBindings(), &questions};
 };
 
 TEST_F(SupportBundleTest, TheBundleCarriesWhatSupportNeedsWithEverySecretHidden)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/models/AppPortConfigModel.h"
+#include "common/records/AppPortConfigModel.h"
 
 #include <QMap>
 #include <QString>

@@ -196,7 +196,8 @@ QCoro::Task<SupportBundleContents> gatherSupportBundle(AppBindings bindings)
     QCoro::Task<QByteArray> asking = servicesText(bindings, basedCmd);
     const QByteArray services = co_await std::move(asking);
 
-    const std::optional<QString> applicationLogPath = AppLogger::logFilePath();
+    const std::optional<QString> applicationLogPath =
+        bindings.appLogger ? bindings.appLogger->logFilePath() : std::nullopt;
     OperationLogSource operationLog =
         bindings.appLog ? OperationLogSource::of(*bindings.appLog) : OperationLogSource();
     const std::optional<QString> publicTomlPath =

@@ -24,7 +24,7 @@ QCoro::Task<bool> ShellSupportQuestions::confirmContents(QStringList contents)
     options.objectName = QLatin1String(ObjectNames::supportBundleDialog);
     options.title = QStringLiteral("Support bundle");
     options.text = text;
-    options.buttons = {DialogButton{QStringLiteral("Cancel"), Cancel},
+    options.buttons = {DialogButton{QStringLiteral("Cancel"), Cancel, QString(), false},
                        DialogButton{QStringLiteral("Save…"), Save, QStringLiteral("primary"), true}};
     QCoro::Task<int> asking = showMessageDialog(m_shell.data(), std::move(options));
     const int answer = co_await std::move(asking);
