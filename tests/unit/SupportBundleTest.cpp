@@ -168,6 +168,7 @@ TEST_F(SupportBundleTest, TheBundleCarriesWhatSupportNeedsWithEverySecretHidden)
     EXPECT_TRUE(text("public.toml").contains(QStringLiteral("password = \"<hidden>\"")));
     EXPECT_TRUE(text("settings.txt").contains(QStringLiteral("localSignInPassword = <hidden>\n")));
     EXPECT_TRUE(text("settings.txt").contains(QStringLiteral("operationLogLines = 10000\n")));
+    EXPECT_TRUE(text("settings.txt").contains(QStringLiteral("fleetTopicPrefix = tamso/fleet\n")));
     EXPECT_TRUE(text("operations.log").contains(QStringLiteral("Connecting with <hidden>")));
     EXPECT_TRUE(text("tamso_dozi.log").contains(QStringLiteral("Update token <hidden> refused")));
 

@@ -64,6 +64,11 @@ QCoro::Task<QByteArray> storedRecordsJson(SecureStorage *storage, QStringList *s
     co_return QByteArray::fromStdString(records.dump(2)) + '\n';
 }
 
+QString switchText(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 QByteArray settingsText(const AppSettings &settings, QStringList &secrets)
 {
     const QList<std::pair<const char *, QString>> inForce{
@@ -81,8 +86,13 @@ QByteArray settingsText(const AppSettings &settings, QStringList &secrets)
         {AppSettings::kPackageDownloadStallTimeoutMs, QString::number(settings.packageDownloadStallTimeoutMs())},
         {AppSettings::kHomeStatusPollIntervalMs, QString::number(settings.homeStatusPollIntervalMs())},
         {AppSettings::kOperationLogLines, QString::number(settings.operationLogLines())},
-        {AppSettings::kNotifyServiceStops, settings.notifyServiceStops() ? QStringLiteral("true")
-                                                                         : QStringLiteral("false")},
+        {AppSettings::kNotifyServiceStops, switchText(settings.notifyServiceStops())},
+        {AppSettings::kPreviewSpreadsheetImport, switchText(settings.previewSpreadsheetImport())},
+        {AppSettings::kFleetReportingEnabled, switchText(settings.fleetReportingEnabled())},
+        {AppSettings::kFleetBrokerAddress, settings.fleetBrokerAddress()},
+        {AppSettings::kFleetSiteName, settings.fleetSiteName()},
+        {AppSettings::kFleetTopicPrefix, settings.fleetTopicPrefix()},
+        {AppSettings::kFleetCaFile, settings.fleetCaFile()},
     };
     QString text;
     for (const auto &[key, value] : inForce) {
