@@ -4,6 +4,7 @@
 #include "common/AppException.h"
 #include "common/AppLog.h"
 #include "common/AppLogger.h"
+#include "common/ProgramVersion.h"
 #include "common/AppSettings.h"
 #include "common/ConnectivityService.h"
 #include "common/Console.h"
@@ -39,20 +40,10 @@
 
 namespace {
 
-QString productVersion(const platform::PlatformServices &platform)
-{
-    try {
-        const QString version = QString::fromStdString(platform.processInfo->productVersion());
-        return version.section(QLatin1Char('+'), 0, 0);
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
 FleetReporter::Options fleetReporterOptions(const platform::PlatformServices &platform)
 {
     FleetReporter::Options options;
-    options.programVersion = productVersion(platform);
+    options.programVersion = programVersion(&platform);
     return options;
 }
 
@@ -142,7 +133,7 @@ void showRootShell(QMainWindow *window, ProgramObjects &objects)
     applyMainWindowOptions(window);
     bringWindowToFront(window);
     shell->start();
-    shell->setVersion(productVersion(*objects.platform));
+    shell->setVersion(programVersion(objects.platform.get()));
 }
 
 QCoro::Task<> startApplication(QPointer<QMainWindow> window)

@@ -4,14 +4,15 @@
 #include "common/AppLogger.h"
 #include "common/AppSettings.h"
 #include "common/BackgroundWork.h"
+#include "common/ProgramVersion.h"
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/bus_cli/StoredServicePorts.h"
 #include "home/data/models/AppInfor.h"
+#include "home/logic/bus_cli/DashboardStatusPoll.h"
 #include "home/logic/log/OperationLogView.h"
 #include "home/logic/support/SecretRedaction.h"
-#include "platform/PlatformServices.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -107,23 +108,13 @@ QByteArray settingsText(const AppSettings &settings, QStringList &secrets)
     return text.toUtf8();
 }
 
-QString programVersion(const AppBindings &bindings)
-{
-    try {
-        if (bindings.platform && bindings.platform->processInfo)
-            return QString::fromStdString(bindings.platform->processInfo->productVersion());
-    } catch (const std::exception &) {
-    }
-    return QStringLiteral("unknown");
-}
-
 QByteArray versionsText(const AppBindings &bindings)
 {
     const AppInfor *records = bindings.appInfor;
     const auto shown = [](const QString &version) {
         return version.isEmpty() ? QStringLiteral("unknown") : version;
     };
-    QString text = QStringLiteral("Program: ") + programVersion(bindings) + QLatin1Char('\n');
+    QString text = QStringLiteral("Program: ") + shown(productVersionText(bindings.platform)) + QLatin1Char('\n');
     text += QStringLiteral("Tool: ") +
             shown(records && records->cliInfor ? records->cliInfor->version : QString()) + QLatin1Char('\n');
     text += QStringLiteral("Core service: ") +
@@ -143,7 +134,7 @@ QCoro::Task<QByteArray> servicesText(AppBindings bindings, QString basedCmd)
     }
     const BusCliRepo tool(bindings);
     QString text;
-    for (const QString &service : {Stack::postgres, Stack::mosquitto, Stack::tamsoCore}) {
+    for (const QString &service : DashboardStatusPoll::services) {
         QString status = Stack::unknownStatus;
         if (!basedCmd.trimmed().isEmpty()) {
             QCoro::Task<QString> asking = tool.checkServiceStatus(service, basedCmd);

@@ -2,6 +2,7 @@
 
 #include "common/AppException.h"
 #include "common/ProgramExit.h"
+#include "common/ProgramVersion.h"
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
 #include "home/data/models/AppInfor.h"
@@ -12,19 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// This program's version as the update check compares it: the product
-// version, up to any "+".
-QString programVersion(const AppBindings &bindings)
-{
-    try {
-        if (bindings.platform && bindings.platform->processInfo)
-            return QString::fromStdString(bindings.platform->processInfo->productVersion())
-                .section(QLatin1Char('+'), 0, 0);
-    } catch (const std::exception &) {
-    }
-    return {};
-}
 
 QString normalized(const QString &version)
 {
@@ -140,7 +128,7 @@ QCoro::Task<UpdateCheck::Run> UpdateCheck::readCurrentToolVersion(Run run) const
     QCoro::Task<std::optional<QString>> reading = self.m_repo.getTamsoCliReportedVersion(commandPath);
     const std::optional<QString> reported = co_await std::move(reading);
     run.currentToolVersion = reported ? normalized(*reported) : cliRecordOf(self.m_bindings).version;
-    run.appVersion = programVersion(self.m_bindings);
+    run.appVersion = programVersion(self.m_bindings.platform);
     co_return run;
 }
 
