@@ -15,9 +15,14 @@ class JourneyFailure(Exception):
     """A step of the journey did not see what an operator should see."""
 
 
-def _walk(node, depth=0, limit=60):
-    """Every descendant of node, depth first; dead or vanished nodes are skipped."""
+def _walk(node, depth=0, limit=60, showing_only=False):
+    """Every descendant of node, depth first; dead or vanished nodes are skipped.
+    With showing_only, a hidden control's subtree is left out: nothing in it shows,
+    and a screen with hundreds of hidden rows would otherwise cost seconds per look."""
     if node is None or depth > limit:
+        return
+    # The application node itself never reads as showing; its windows do.
+    if showing_only and depth > 0 and not _showing(node):
         return
     yield node
     try:
@@ -29,7 +34,7 @@ def _walk(node, depth=0, limit=60):
             child = node.getChildAtIndex(index)
         except Exception:
             continue
-        yield from _walk(child, depth + 1, limit)
+        yield from _walk(child, depth + 1, limit, showing_only)
 
 
 def _showing(node):
@@ -111,7 +116,7 @@ class Application:
     def nodes(self, role=None, name=None, showing=True):
         self.refresh()
         found = []
-        for node in _walk(self.node):
+        for node in _walk(self.node, showing_only=showing):
             if role is not None and _role(node) != role:
                 continue
             if name is not None and _name(node) != name:
@@ -126,7 +131,7 @@ class Application:
         def probe():
             if within is None:
                 return next(iter(self.nodes(role, name)), None)
-            return next((node for node in _walk(within)
+            return next((node for node in _walk(within, showing_only=True)
                          if _role(node) == role and _name(node) == name and _showing(node)), None)
         return poll(f"{role} '{name}'", probe, timeout)
 
@@ -137,7 +142,7 @@ class Application:
         """The showing controls whose text, name or description contains text."""
         self.refresh()
         found = []
-        for node in _walk(self.node):
+        for node in _walk(self.node, showing_only=True):
             if role is not None and _role(node) != role:
                 continue
             # A named label (a notice, say) carries its text as its description.
@@ -153,7 +158,7 @@ class Application:
         """The match of a compiled pattern in the text, name or description of a showing control."""
         def probe():
             self.refresh()
-            for node in _walk(self.node):
+            for node in _walk(self.node, showing_only=True):
                 if _showing(node):
                     found = pattern.search(text_of(node)) or pattern.search(_description(node))
                     if found:
@@ -163,7 +168,7 @@ class Application:
 
     def texts(self):
         self.refresh()
-        return [text_of(node) for node in _walk(self.node) if _showing(node)]
+        return [text_of(node) for node in _walk(self.node, showing_only=True) if _showing(node)]
 
     def press(self, role, name, timeout=20.0, within=None):
         """Presses a button (or any control with a press action) by its accessible name."""
@@ -226,11 +231,16 @@ class Application:
                 continue
         poll(f"'{name}' to read '{value}'", lambda: text_of(node) == value, 1)
 
-    def dump(self):
-        """The showing tree, one line per node, for a failure report."""
+    def dump(self, budget=60.0):
+        """The showing tree, one line per node, for a failure report; cut short
+        after budget seconds, so a huge tree still leaves time for the rest."""
         self.refresh()
         lines = []
-        for node in _walk(self.node):
+        deadline = time.monotonic() + budget
+        for node in _walk(self.node, showing_only=True):
+            if time.monotonic() > deadline:
+                lines.append("… (cut short)")
+                break
             if _showing(node):
                 lines.append(f"{_role(node)} | {_name(node)!r} | {text_of(node)[:80]!r}")
         return "\n".join(lines)

@@ -468,13 +468,18 @@ class Journey:
         self.app.wait_for_text("Core service: running", timeout=120)
         self.open_menu_entry("Kepware")
         self.app.wait_for_text("Danh sách thiết bị", timeout=30)
+        # Rows the first run created are known now, with the same port: ignored.
+        # The summary is read from the operation log: on the screen it is a
+        # notice of a few seconds, which a slow look at 600 cards can miss.
+        summary = re.compile(r"Created (\d+)\. Updated 0 port\(s\)\. Ignored (\d+)\. Failed 0\.")
+        logged_before = len(summary.findall(self.operation_log()))
         self.app.press("push button", "Import from file", timeout=60)
         self.choose_file("Import devices from file", sheet_path, "Open")
         preview = self.app.find("dialog", "Import preview", timeout=60)
         self.app.press("push button", "Import", within=preview)
-        # Rows the first run created are known now, with the same port: ignored.
-        summary = re.compile(r"Created (\d+)\. Updated 0 port\(s\)\. Ignored (\d+)\. Failed 0\.")
-        found = self.app.wait_for_match(summary, timeout=240)
+        found = poll("the second import's summary in the operation log",
+                     lambda: next(iter(list(summary.finditer(self.operation_log()))[logged_before:]), None),
+                     timeout=240)
         created, ignored = (int(number) for number in found.groups())
         check(created + ignored == len(bulk) and ignored >= created_before_the_kill,
               f"the second import created {created} and ignored {ignored} of {len(bulk)} rows, "
@@ -502,6 +507,11 @@ class Journey:
         self.app.wait_for_text("Core service: running", timeout=180)
         self.open_menu_entry("Kepware")
         self.app.wait_for_text("Danh sách thiết bị", timeout=30)
+
+    def operation_log(self):
+        """The operation log as it stands: each outcome the screens announce is also written there."""
+        return "".join(path.read_text(encoding="utf-8", errors="replace") for path in self.harness.written_files()
+                       if path.name == "tamso_dozi_operations.log")
 
     def core_devices(self):
         return {device["deviceId"]: device["port"] for device in self.harness.core_service_state()["devices"]}
