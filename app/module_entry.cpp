@@ -17,7 +17,7 @@
 #include "common/StartupRegistration.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
 #include "home/data/fleet/MqttClient.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/fleet/FleetReporter.h"
@@ -123,7 +123,7 @@ void showRootShell(QMainWindow *window, ProgramObjects &objects)
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         Theme::apply(*application);
     RootShell::Services services;
-    services.bindings = objects.bindings;
+    services.flows = ScreenFlows(objects.bindings);
     services.connectivity = &objects.connectivity;
     services.appDialog = &objects.appDialog;
     services.fileChooser = &objects.fileChooser;

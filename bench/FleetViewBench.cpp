@@ -64,8 +64,10 @@ int main(int argc, char *argv[])
     settings.config.topicPrefix = QStringLiteral("tamso/fleet");
     reporter.configure(settings);
 
+    AppBindings bindings;
+    bindings.fleetReporter = &reporter;
     ScreenContext context;
-    context.bindings.fleetReporter = &reporter;
+    context.flows = ScreenFlows(bindings);
     QMainWindow window;
     window.resize(1200, 700);
     auto *screen = new FleetScreen(context);

@@ -7,6 +7,9 @@
   nowhere.
 - app/common is the bottom layer: nothing in it includes from the layers
   above it (home/, bindings/, startup/).
+- Screens only show and ask: nothing in app/home/presentation includes from
+  home/data/ or bindings/, includes the secure store, or names AppBindings.
+  What a screen may do below it comes from home/logic (ScreenFlows).
 
     usage: layer_rules.py ROOT   (checks the C++ sources under ROOT)
 """
@@ -19,6 +22,8 @@ FOLDERS = ("app", "tests", "bench", "host", "testbed", "platform")
 SOURCES = ("*.cpp", "*.h", "*.c")
 INSTALLED_BINDINGS = re.compile(r"\bAppBindings\s*::\s*(instance|install)\b")
 UPWARD_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](home|bindings|startup)/')
+BELOW_THE_LOGIC = re.compile(r'^\s*#\s*include\s*[<"](home/data/|bindings/|common/SecureStorage\.h)')
+NAMED_BINDINGS = re.compile(r"\bAppBindings\b")
 
 
 def installed_bindings(path):
@@ -33,6 +38,13 @@ def upward_includes(path):
     lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
     for number, line in enumerate(lines, start=1):
         if UPWARD_INCLUDE.search(line):
+            yield number, line.strip()
+
+
+def reaches_below_the_logic(path):
+    lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+    for number, line in enumerate(lines, start=1):
+        if BELOW_THE_LOGIC.search(line) or NAMED_BINDINGS.search(line):
             yield number, line.strip()
 
 
@@ -59,6 +71,16 @@ def main():
         found.extend(f"{path.relative_to(root)}:{number}: {line}" for number, line in upward_includes(path))
     if found:
         print("app/common must not include from home/, bindings/ or startup/:")
+        print("\n".join(found))
+        failed = True
+
+    found = []
+    for path in sources(root, "app/home/presentation"):
+        found.extend(f"{path.relative_to(root)}:{number}: {line}"
+                     for number, line in reaches_below_the_logic(path))
+    if found:
+        print("app/home/presentation must reach the layers below through home/logic "
+              "(no home/data/, bindings/, secure store or AppBindings):")
         print("\n".join(found))
         failed = True
 

@@ -105,6 +105,20 @@ class LayerRulesTest(unittest.TestCase):
         found = problems(layer_rules.upward_includes, code + "\n")
         self.assertEqual([number for number, _line in found], [1, 2, 3])
 
+    def test_screens_reach_below_only_through_the_logic(self):
+        code = "\n".join((
+            '#include "home/data/kepware/KepwareExportCheck.h"',
+            '#include "bindings/AppBindings.h"',
+            '#include "common/SecureStorage.h"',
+            "    AppBindings bindings;",
+            '#include "home/logic/shell/ScreenFlows.h"',
+            '#include "common/models/KepwareDevice.h"',
+            '#include "home/presentation/shell/ScreenContext.h"',
+            "    ScreenFlows flows;",
+        ))
+        found = problems(layer_rules.reaches_below_the_logic, code + "\n")
+        self.assertEqual([number for number, _line in found], [1, 2, 3, 4])
+
 
 if __name__ == "__main__":
     unittest.main()

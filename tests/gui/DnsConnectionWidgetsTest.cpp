@@ -31,7 +31,7 @@ TEST_F(DnsConnectionWidgetsTest, TheDialogSavesOnlyAHostAndTwoValidPorts)
     ASSERT_TRUE(
         runTask(storage.saveDnsPortConfig(DnsPortConfigModel{QStringLiteral("old.example"), 1883, 8080})).isSuccess());
     int updates = 0;
-    auto task = DnsUpdateDialog::show(shell, bindings, [&updates] { ++updates; });
+    auto task = DnsUpdateDialog::show(shell, DnsPortSettings(&storage), [&updates] { ++updates; });
     QWidget *dialog = waitForVisible(window.get(), QLatin1String(ObjectNames::dnsUpdateDialog));
     ASSERT_NE(dialog, nullptr);
     // The stored values fill the fields.

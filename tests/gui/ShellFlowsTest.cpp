@@ -81,7 +81,7 @@ protected:
     {
         RootShell::Services services;
         services.startHoldersAfterFirstPaint = holdersAfterFirstPaint;
-        services.bindings = shellBindings;
+        services.flows = ScreenFlows(shellBindings);
         services.connectivity = &connectivity;
         services.appDialog = &appDialog;
         services.fileChooser = &fileChooser;

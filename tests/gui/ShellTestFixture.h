@@ -7,7 +7,7 @@
 #include "common/AppSettings.h"
 #include "common/ConnectivityService.h"
 #include "common/SecureStorage.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/shell/RootShell.h"
@@ -45,7 +45,7 @@ protected:
     void createShell()
     {
         RootShell::Services services;
-        services.bindings = bindings;
+        services.flows = ScreenFlows(bindings);
         services.connectivity = &connectivity;
         services.appDialog = &appDialog;
         services.fileChooser = &fileChooser;

@@ -52,7 +52,7 @@ void StackShellTestFixture::TearDown()
 void StackShellTestFixture::createShell()
 {
     RootShell::Services services;
-    services.bindings = programBindings;
+    services.flows = ScreenFlows(programBindings);
     services.connectivity = &connectivity;
     services.appDialog = &appDialog;
     services.fileChooser = &fileChooser;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "home/data/models/LoginRequestModel.h"
+#include "common/models/LoginRequestModel.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 #include "home/data/bus_cli/BusCliOptions.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "platform/SecretStore.h"
 #include "support/LocalPorts.h"
 #include "support/MemorySecretStore.h"

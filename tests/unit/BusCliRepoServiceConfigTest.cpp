@@ -1,6 +1,6 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
-#include "home/data/models/DefaultAppInfo.h"
+#include "common/models/DefaultAppInfo.h"
 #include "platform/PlatformServices.h"
 #include "support/PlatformFakes.h"
 #include "support/StackTestFixture.h"

@@ -4,9 +4,9 @@
 #include "common/records/TamsoCliModel.h"
 #include "common/records/TamsoCoreModel.h"
 #include "common/records/UserModel.h"
-#include "home/data/models/KepwareDevice.h"
-#include "home/data/models/LoginRequestModel.h"
-#include "home/data/models/LoginResponseModel.h"
+#include "common/models/KepwareDevice.h"
+#include "common/models/LoginRequestModel.h"
+#include "common/models/LoginResponseModel.h"
 
 #include <gtest/gtest.h>
 

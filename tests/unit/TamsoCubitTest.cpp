@@ -1,7 +1,7 @@
 #include "home/logic/tamso/TamsoCubit.h"
 
 #include "common/FileSystemFailure.h"
-#include "home/data/models/DefaultAppInfo.h"
+#include "common/models/DefaultAppInfo.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "platform/PlatformServices.h"

@@ -8,8 +8,8 @@
 #include "common/SecureStorage.h"
 #include "common/records/AppPortConfigModel.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
-#include "home/data/models/DefaultAppInfo.h"
+#include "common/models/AppInfor.h"
+#include "common/models/DefaultAppInfo.h"
 #include "platform/PlatformServices.h"
 
 #include <QList>

@@ -10,8 +10,8 @@
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/ServiceStartException.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
-#include "home/data/models/ToolFolderOf.h"
+#include "common/models/AppInfor.h"
+#include "common/models/ToolFolderOf.h"
 
 #include <QStringList>
 

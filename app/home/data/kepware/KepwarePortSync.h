@@ -1,7 +1,7 @@
 #pragma once
 
 #include "home/data/kepware/KepwareProjectResults.h"
-#include "home/data/models/KepwareDevice.h"
+#include "common/models/KepwareDevice.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 
 #include "home/data/kepware/KepwareProjectResults.h"
 #include "home/data/kepware/KepwareWriterFormScan.h"
-#include "home/data/models/KepwareDevice.h"
+#include "common/models/KepwareDevice.h"
 
 #include <QByteArray>
 #include <QList>

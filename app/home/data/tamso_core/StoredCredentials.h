@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/SecureStorage.h"
-#include "home/data/models/LoginRequestModel.h"
+#include "common/models/LoginRequestModel.h"
 
 #include <qcoro/qcorotask.h>
 

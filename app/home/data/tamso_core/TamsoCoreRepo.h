@@ -2,9 +2,9 @@
 
 #include "bindings/AppBindings.h"
 #include "common/ResState.h"
-#include "home/data/models/KepwareDevice.h"
-#include "home/data/models/LoginRequestModel.h"
-#include "home/data/models/LoginResponseModel.h"
+#include "common/models/KepwareDevice.h"
+#include "common/models/LoginRequestModel.h"
+#include "common/models/LoginResponseModel.h"
 #include "home/data/tamso_core/GraphqlClient.h"
 
 #include <qcoro/qcorotask.h>

@@ -7,7 +7,7 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 
 namespace {
 

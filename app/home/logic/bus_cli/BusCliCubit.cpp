@@ -4,7 +4,7 @@
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -2,10 +2,10 @@
 
 #include "common/AppSettings.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliState.h"
 #include "home/logic/fleet/DashboardFleetReport.h"
-#include "home/data/models/ToolFolderOf.h"
+#include "common/models/ToolFolderOf.h"
 
 #include <QPointer>
 #include <QScopeGuard>

@@ -30,3 +30,8 @@ struct DashboardStatusesRead
 };
 
 using DashboardStatusState = std::variant<DashboardStatusesLoading, DashboardStatusesRead>;
+
+// What a service's status word says on the dashboard: running, stopped, or
+// something else (initialised, unknown…), shown without a colour of its own.
+enum class ServiceRunState { Running, Stopped, Other };
+ServiceRunState serviceRunStateOf(const QString &status);

@@ -7,10 +7,10 @@
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "home/logic/dns_port/DnsPortInput.h"
 #include "home/logic/dns_port/DnsPortQuestions.h"
-#include "home/data/models/ToolFolderOf.h"
+#include "common/models/ToolFolderOf.h"
 
 #include <QPointer>
 

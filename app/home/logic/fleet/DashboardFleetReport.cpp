@@ -2,7 +2,7 @@
 
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/StoredServicePorts.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "home/logic/fleet/FleetReporter.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "home/logic/installation/InstallationFolder.h"
 
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 
 InstallationFolder installationFolderFor(const QString &folder, PathStyle style)
 {

@@ -3,7 +3,7 @@
 #include "common/AppException.h"
 #include "common/InstallationPathStorage.h"
 #include "common/SecureStorage.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/installation/InstallationFolder.h"
 #include "platform/PlatformServices.h"

@@ -3,7 +3,7 @@
 #include "common/AppException.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
-#include "home/data/models/ToolFolderOf.h"
+#include "common/models/ToolFolderOf.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/StateHolder.h"
-#include "home/data/models/KepwareDevice.h"
+#include "common/models/KepwareDevice.h"
 #include "home/data/spreadsheet/DeviceImportUndo.h"
 #include "home/logic/kepware/KepwareFileOutcome.h"
 #include "home/logic/kepware/KepwareFileWorkState.h"

@@ -10,8 +10,8 @@
 #include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "home/data/models/AppInfor.h"
-#include "home/data/models/ToolFolderOf.h"
+#include "common/models/AppInfor.h"
+#include "common/models/ToolFolderOf.h"
 #include "home/logic/service_ports/ServicePortsQuestions.h"
 
 #include <QFileInfo>

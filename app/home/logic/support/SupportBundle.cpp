@@ -9,7 +9,7 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/bus_cli/StoredServicePorts.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "home/logic/bus_cli/DashboardStatusPoll.h"
 #include "home/logic/log/OperationLogView.h"
 #include "home/logic/support/SecretRedaction.h"

@@ -4,12 +4,12 @@
 #include "common/AppSettings.h"
 #include "common/Console.h"
 #include "common/SecureStorage.h"
-#include "home/data/models/AppInfor.h"
-#include "home/data/models/DefaultAppInfo.h"
+#include "common/models/AppInfor.h"
+#include "common/models/DefaultAppInfo.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/tamso/UpdateCheck.h"
-#include "home/data/models/ToolFolderOf.h"
+#include "common/models/ToolFolderOf.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -5,7 +5,7 @@
 #include "common/ProgramVersion.h"
 #include "common/SecureStorage.h"
 #include "common/SingleInstanceManager.h"
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 #include "platform/PlatformServices.h"
 
 #include <qcoro/qcorotimer.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/models/LoginRequestModel.h"
+#include "common/models/LoginRequestModel.h"
 #include "home/presentation/shell/ScreenContext.h"
 
 #include <qcoro/qcorotask.h>

@@ -77,14 +77,14 @@ DnsPortScreen::DnsPortScreen(ScreenContext context, QWidget *parent)
         connect(m_context.tamsoCoreCubit, &StateHolderBase::stateChanged, this, &DnsPortScreen::reactToCoreState);
 
     setInitialFocus(this, m_dns);
-    m_flow = new DnsPortFlow(m_context.bindings, this, this);
+    m_flow = m_context.flows.newDnsPortFlow(this, this);
     loadSavedConfiguration();
 }
 
 void DnsPortScreen::log(const QString &line) const
 {
-    if (m_context.bindings.appLog)
-        m_context.bindings.appLog->append(line);
+    if (AppLog *operationLog = m_context.flows.operationLog())
+        operationLog->append(line);
 }
 
 void DnsPortScreen::setBusy(bool busy)

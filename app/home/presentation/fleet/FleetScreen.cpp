@@ -54,7 +54,7 @@ FleetScreen::FleetScreen(ScreenContext context, QWidget *parent)
     layout->addWidget(buildTitleBar());
 
     auto *statusRow = new QHBoxLayout;
-    m_status = new FleetReportingLine(m_context.bindings.fleetReporter, Names::reportingStatus, this);
+    m_status = new FleetReportingLine(m_context.flows.fleetReporter(), Names::reportingStatus, this);
     m_summary = newLabel(this, Names::summary);
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_summary);
@@ -109,7 +109,7 @@ FleetScreen::FleetScreen(ScreenContext context, QWidget *parent)
 
     renderPage();
     renderSummary();
-    if (FleetReporter *reporter = m_context.bindings.fleetReporter)
+    if (FleetReporter *reporter = m_context.flows.fleetReporter())
         connect(reporter, &StateHolderBase::stateChanged, this, &FleetScreen::renderPage);
 }
 
@@ -181,7 +181,7 @@ void FleetScreen::hideEvent(QHideEvent *event)
 
 void FleetScreen::watch()
 {
-    FleetReporter *reporter = m_context.bindings.fleetReporter;
+    FleetReporter *reporter = m_context.flows.fleetReporter();
     if (m_watch || !reporter)
         return;
     const FleetWatch::Scope scope = m_allSites->isChecked() ? FleetWatch::Scope::AllSites : FleetWatch::Scope::Site;
@@ -199,7 +199,7 @@ void FleetScreen::stopWatching()
 
 void FleetScreen::renderPage()
 {
-    const FleetReporter *reporter = m_context.bindings.fleetReporter;
+    const FleetReporter *reporter = m_context.flows.fleetReporter();
     const bool enabled = reporter && reporter->settings().config.enabled;
     m_pages->setCurrentWidget(enabled ? static_cast<QWidget *>(m_table) : m_offPage);
 }

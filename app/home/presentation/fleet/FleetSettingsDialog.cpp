@@ -1,6 +1,6 @@
 #include "home/presentation/fleet/FleetSettingsDialog.h"
 
-#include "home/data/fleet/FleetTopic.h"
+#include "common/DefaultFleetTopicPrefix.h"
 #include "home/logic/fleet/FleetReporter.h"
 #include "home/logic/fleet/FleetSettingsStore.h"
 #include "home/presentation/ObjectNames.h"
@@ -29,7 +29,7 @@ public:
     FleetSettingsForm(ScreenContext screen, OverlayDialog *dialog)
         : QWidget(dialog)
         , m_screen(std::move(screen))
-        , m_reporter(m_screen.bindings.fleetReporter)
+        , m_reporter(m_screen.flows.fleetReporter())
     {
         auto *form = new QFormLayout(this);
         form->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +42,7 @@ public:
                             QStringLiteral("mqtts://broker.example:8883"));
         m_site = addField(form, QStringLiteral("Site name"), Names::siteEdit, QStringLiteral("plant-a"));
         m_prefix = addField(form, QStringLiteral("Topic prefix"), Names::prefixEdit,
-                            QLatin1String(FleetTopic::defaultPrefix));
+                            QLatin1String(kDefaultFleetTopicPrefix));
 
         m_caFile = new QLineEdit(this);
         m_caFile->setObjectName(QLatin1String(Names::caFileEdit));
@@ -92,7 +92,7 @@ public:
             next.credentials.password.clear();
 
         m_saving = true;
-        const FleetSettingsStore store(m_screen.bindings);
+        const FleetSettingsStore store = m_screen.flows.fleetSettingsStore();
         QCoro::Task<QString> saving = store.save(next);
         const QString problem = co_await std::move(saving);
         if (!self)

@@ -42,7 +42,7 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     setObjectName(QLatin1String(HomeObjectNames::screen));
     setAttribute(Qt::WA_StyledBackground);
     const QPointer<HomeScreen> screen(this);
-    m_poll = new DashboardStatusPoll(m_context.bindings, statusPollPeriod, [screen] { return isStillShown(screen); },
+    m_poll = m_context.flows.newDashboardStatusPoll(statusPollPeriod, [screen] { return isStillShown(screen); },
                                      this);
     m_poll->timer()->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
     if (m_context.notifyOnDesktop) {

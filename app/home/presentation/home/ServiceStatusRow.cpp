@@ -1,6 +1,6 @@
 #include "home/presentation/home/ServiceStatusRow.h"
 
-#include "home/data/bus_cli/StackConstants.h"
+#include "home/logic/bus_cli/DashboardStatusState.h"
 #include "home/presentation/home/HomeObjectNames.h"
 #include "home/presentation/home/StatusDot.h"
 #include "home/presentation/theme/Theme.h"
@@ -14,10 +14,14 @@ constexpr int kDotDiameter = 14;
 
 QColor serviceDotColor(const QString &status)
 {
-    if (status == Stack::running)
+    switch (serviceRunStateOf(status)) {
+    case ServiceRunState::Running:
         return Theme::success;
-    if (status == Stack::stopped)
+    case ServiceRunState::Stopped:
         return Theme::failure;
+    case ServiceRunState::Other:
+        break;
+    }
     return Theme::neutral;
 }
 

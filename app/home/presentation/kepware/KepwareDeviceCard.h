@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/models/KepwareDevice.h"
+#include "common/models/KepwareDevice.h"
 
 #include <QFrame>
 

@@ -1,6 +1,5 @@
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
 
-#include "home/data/spreadsheet/DeviceSheetRowRules.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/widgets/OverlayDialog.h"
@@ -162,43 +161,18 @@ QLabel *addExportWarning(OverlayDialog *dialog)
     return warning;
 }
 
-void showExportProblem(QLabel *warning, const std::optional<KepwareExportCheck> &check, const QString &deviceId)
+void showExportProblem(QLabel *warning, const KepwareExportProblem &exportProblem, const QString &deviceId)
 {
-    const std::optional<QString> problem =
-        check && !deviceId.isEmpty() ? check->problemWith(deviceId) : std::nullopt;
+    const std::optional<QString> problem = exportProblem ? exportProblem(deviceId) : std::nullopt;
     if (problem)
         warning->setText(QStringLiteral("This device will not be exported: ") + *problem);
     warning->setVisible(problem.has_value());
 }
 
-const QString portOutOfRange = QStringLiteral("Port must be an integer from 1 to 65535");
-
 } // namespace
 
-std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idText, const QString &portText)
-{
-    const QString deviceId = idText.trimmed();
-    const QString port = portText.trimmed();
-    if (deviceId.isEmpty() || port.isEmpty())
-        return QStringLiteral("Please fill in all fields");
-    const std::optional<qint64> number = wholeNumberOf(port);
-    if (!number)
-        return QStringLiteral("Please enter a valid port number");
-    if (*number < lowestDevicePort || *number > highestDevicePort)
-        return portOutOfRange;
-    return NewKepwareDevice{deviceId, static_cast<int>(*number)};
-}
-
-std::optional<int> readKepwareDevicePort(const QString &portText)
-{
-    const std::optional<qint64> number = wholeNumberOf(portText.trimmed());
-    if (!number || *number < lowestDevicePort || *number > highestDevicePort)
-        return std::nullopt;
-    return static_cast<int>(*number);
-}
-
 QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *context, ScreenContext screen,
-                                                                    std::optional<KepwareExportCheck> exportCheck)
+                                                                    KepwareExportProblem exportProblem)
 {
     OverlayDialog *dialog = newDialog(context, Names::addDialog, QStringLiteral("Add New Device"));
     QFormLayout *form = newForm(dialog);
@@ -207,8 +181,8 @@ QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *con
     QLineEdit *port =
         addField(dialog, form, QStringLiteral("Port"), QStringLiteral("e.g., 40000"), Names::addPortEdit, true);
     QLabel *warning = addExportWarning(dialog);
-    QObject::connect(id, &QLineEdit::textChanged, warning, [warning, exportCheck](const QString &text) {
-        showExportProblem(warning, exportCheck, text.trimmed());
+    QObject::connect(id, &QLineEdit::textChanged, warning, [warning, exportProblem](const QString &text) {
+        showExportProblem(warning, exportProblem, text.trimmed());
     });
     QPushButton *add = addButtons(dialog, QStringLiteral("Add Device"), Names::addConfirmButton, Names::addCancelButton);
 
@@ -228,7 +202,7 @@ QCoro::Task<std::optional<NewKepwareDevice>> askForNewKepwareDevice(QWidget *con
 }
 
 QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, ScreenContext screen, KepwareDevice device,
-                                                        std::optional<KepwareExportCheck> exportCheck)
+                                                        KepwareExportProblem exportProblem)
 {
     OverlayDialog *dialog = newDialog(context, Names::editDialog, QStringLiteral("Edit device port"));
     auto *deviceId = new QLabel(device.deviceId, dialog);
@@ -239,14 +213,14 @@ QCoro::Task<std::optional<int>> askForKepwareDevicePort(QWidget *context, Screen
         addField(dialog, form, QStringLiteral("Port"), QStringLiteral("1 - 65535"), Names::editPortEdit, true);
     port->setText(QString::number(device.port));
     port->selectAll();
-    showExportProblem(addExportWarning(dialog), exportCheck, device.deviceId);
+    showExportProblem(addExportWarning(dialog), exportProblem, device.deviceId);
     QPushButton *save = addButtons(dialog, QStringLiteral("Save"), Names::editSaveButton, Names::editCancelButton);
 
     std::optional<int> chosen;
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, port, screen, &chosen] {
         chosen = readKepwareDevicePort(port->text());
         if (!chosen) {
-            screen.showFailure(portOutOfRange);
+            screen.showFailure(kepwareDevicePortOutOfRange);
             return;
         }
         dialog->accept();

@@ -1,11 +1,10 @@
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 
-#include "home/data/kepware/KepwareTemplateAsset.h"
 #include "home/logic/tamso_core/KepwareDeviceNotice.h"
 #include "home/logic/kepware/KepwareFileFlows.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
-#include "home/presentation/kepware/KepwareDeviceGrouping.h"
+#include "home/logic/kepware/KepwareDeviceGrouping.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/kepware/KepwareGroupCard.h"
 #include "home/presentation/kepware/KepwareScreenQuestions.h"
@@ -85,8 +84,8 @@ KepwareDevicesScreen::KepwareDevicesScreen(ScreenContext context, QWidget *paren
 
     m_work = new KepwareWorkOverlay(this);
     m_fileQuestions =
-        std::make_unique<KepwareScreenQuestions>(this, m_context.fileChooser, m_context.bindings.settings);
-    m_files = new KepwareFileFlows(m_context.tamsoCoreCubit, m_fileQuestions.get(), m_context.bindings.appLog, this);
+        std::make_unique<KepwareScreenQuestions>(this, m_context.fileChooser, m_context.flows.settings());
+    m_files = m_context.flows.newKepwareFileFlows(m_context.tamsoCoreCubit, m_fileQuestions.get(), this);
     connect(m_files, &StateHolderBase::stateChanged, this, [this] { renderFileWork(m_files->state()); });
     connect(m_files, &KepwareFileFlows::rowProgress, m_work, &KepwareWorkOverlay::setRowProgress);
     connect(m_files, &KepwareFileFlows::lastImportChanged, this,
@@ -361,23 +360,12 @@ void KepwareDevicesScreen::setSelected(std::optional<KepwareDevice> device)
         card->setSelectedDevice(selectedId);
 }
 
-std::optional<KepwareExportCheck> KepwareDevicesScreen::exportCheck()
-{
-    if (!m_exportCheck) {
-        try {
-            m_exportCheck = KepwareExportCheck::forTemplate(readKepwareTemplateText());
-        } catch (const std::exception &) {
-            // The export itself says what is wrong with the template.
-        }
-    }
-    return m_exportCheck;
-}
-
 QCoro::Task<> KepwareDevicesScreen::addDevice()
 {
     const QPointer<KepwareDevicesScreen> self(this);
-    const std::optional<KepwareExportCheck> check = exportCheck();
-    QCoro::Task<std::optional<NewKepwareDevice>> asking = askForNewKepwareDevice(this, m_context, check);
+    KepwareExportProblem exportProblem = m_exportWarnings.problemFinder();
+    QCoro::Task<std::optional<NewKepwareDevice>> asking =
+        askForNewKepwareDevice(this, m_context, std::move(exportProblem));
     const std::optional<NewKepwareDevice> device = co_await std::move(asking);
     if (!isStillShown(self) || !device || !m_context.tamsoCoreCubit)
         co_return;
@@ -387,8 +375,9 @@ QCoro::Task<> KepwareDevicesScreen::addDevice()
 QCoro::Task<> KepwareDevicesScreen::editPort(KepwareDevice device)
 {
     const QPointer<KepwareDevicesScreen> self(this);
-    const std::optional<KepwareExportCheck> check = exportCheck();
-    QCoro::Task<std::optional<int>> asking = askForKepwareDevicePort(this, m_context, device, check);
+    KepwareExportProblem exportProblem = m_exportWarnings.problemFinder();
+    QCoro::Task<std::optional<int>> asking =
+        askForKepwareDevicePort(this, m_context, device, std::move(exportProblem));
     const std::optional<int> port = co_await std::move(asking);
     if (!isStillShown(self) || !port || !m_context.tamsoCoreCubit)
         co_return;

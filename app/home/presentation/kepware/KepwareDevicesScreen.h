@@ -1,7 +1,7 @@
 #pragma once
 
-#include "home/data/kepware/KepwareExportCheck.h"
-#include "home/data/models/KepwareDevice.h"
+#include "home/logic/kepware/KepwareExportWarnings.h"
+#include "common/models/KepwareDevice.h"
 #include "home/logic/kepware/KepwareFileOutcome.h"
 #include "home/logic/kepware/KepwareFileWorkState.h"
 #include "home/logic/tamso_core/TamsoCoreState.h"
@@ -81,10 +81,6 @@ private:
     QCoro::Task<> finishFileWork(QCoro::Task<std::optional<KepwareFileOutcome>> work);
     void showFileOutcome(const KepwareFileOutcome &outcome);
 
-    // Which devices the export would leave out, for the dialogs' warnings;
-    // read from the template on first use. Nothing when it cannot be read.
-    std::optional<KepwareExportCheck> exportCheck();
-
     ScreenContext m_context;
     QList<KepwareDevice> m_devices;
     // Bumped when m_devices changes, so the cards are rebuilt only then.
@@ -94,7 +90,8 @@ private:
     QHash<QString, bool> m_groupExpanded;
     std::unique_ptr<FileQuestions> m_fileQuestions;
     KepwareFileFlows *m_files = nullptr;
-    std::optional<KepwareExportCheck> m_exportCheck;
+    // Which devices the export would leave out, for the dialogs' warnings.
+    KepwareExportWarnings m_exportWarnings;
 
     QWidget *m_actions = nullptr;
     QPushButton *m_undoImport = nullptr;

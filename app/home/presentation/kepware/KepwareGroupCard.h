@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/presentation/kepware/KepwareDeviceGrouping.h"
+#include "home/logic/kepware/KepwareDeviceGrouping.h"
 
 #include <QFrame>
 

@@ -63,7 +63,7 @@ ServicePortsScreen::ServicePortsScreen(ScreenContext context, const QVariantMap 
     connect(m_dataPort->edit(), &QLineEdit::returnPressed, m_doneButton, &QPushButton::click);
 
     setInitialFocus(this, m_databasePort->edit());
-    m_flow = new ServicePortsFlow(m_context.bindings, this, this);
+    m_flow = m_context.flows.newServicePortsFlow(this, this);
     load();
 }
 

@@ -33,10 +33,9 @@ constexpr int kFolderIconSize = 35;
 
 } // namespace
 
-SettingScreen::SettingScreen(ScreenContext context, PathStyle pathStyle, QWidget *parent)
+SettingScreen::SettingScreen(ScreenContext context, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
-    , m_pathStyle(pathStyle)
 {
     setObjectName(QLatin1String(SettingObjectNames::screen));
     setAttribute(Qt::WA_StyledBackground);
@@ -55,8 +54,8 @@ SettingScreen::SettingScreen(ScreenContext context, PathStyle pathStyle, QWidget
     m_folderEdit->setObjectName(QLatin1String(SettingObjectNames::folderEdit));
     m_folderEdit->setAccessibleName(QStringLiteral("Đường dẫn cài đặt"));
     const QPointer<SettingScreen> screen(this);
-    m_folderFlow = new InstallationFolderFlow(
-        m_context.bindings, m_context.busCliCubit, m_pathStyle, [screen] { return isStillShown(screen); }, this);
+    m_folderFlow = m_context.flows.newInstallationFolderFlow(
+        m_context.busCliCubit, [screen] { return isStillShown(screen); }, this);
     m_folderEdit->setText(m_folderFlow->recordedFolder());
     m_folderEdit->setCursorPosition(static_cast<int>(m_folderEdit->text().size()));
     folderRow->addWidget(m_folderEdit, 1);

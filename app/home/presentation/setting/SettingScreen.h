@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/PathStyle.h"
 #include "home/logic/bus_cli/BusCliState.h"
 #include "home/presentation/shell/ScreenContext.h"
 
@@ -22,7 +21,7 @@ class SettingScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingScreen(ScreenContext context, PathStyle pathStyle = nativePathStyle(), QWidget *parent = nullptr);
+    explicit SettingScreen(ScreenContext context, QWidget *parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -37,7 +36,6 @@ private:
     void showErrorDialog(const QString &message);
 
     ScreenContext m_context;
-    PathStyle m_pathStyle;
     QLineEdit *m_folderEdit = nullptr;
     QPushButton *m_folderButton = nullptr;
     QPushButton *m_completeButton = nullptr;

@@ -1,13 +1,12 @@
 #include "home/presentation/setting/ToolReadyNextStep.h"
 
-#include "home/logic/installation/ToolReadyNextStep.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/widgets/StillShown.h"
 
 QCoro::Task<> continueWizardAfterToolReady(QPointer<QWidget> screen, ScreenContext context)
 {
     using Kind = ToolReadyNextStep::Kind;
-    QCoro::Task<ToolReadyNextStep> finding = findToolReadyNextStep(context.bindings);
+    QCoro::Task<ToolReadyNextStep> finding = context.flows.toolReadyNextStep();
     const ToolReadyNextStep next = co_await std::move(finding);
     if (!isStillShown(screen))
         co_return;

@@ -4,7 +4,6 @@
 #include "common/AppSettings.h"
 #include "common/Console.h"
 #include "common/SingleInstanceManager.h"
-#include "home/logic/boot/BootRouting.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/connectivity/ConnectivityCubit.h"
 #include "home/logic/dns_connection/DnsConnectionCubit.h"
@@ -49,14 +48,14 @@ RootShell::RootShell(Services services, QWidget *parent)
 {
     setObjectName(QLatin1String(ObjectNames::rootShell));
     setAttribute(Qt::WA_StyledBackground);
-    m_context.bindings = m_services.bindings;
+    m_context.flows = m_services.flows;
     m_context.appDialog = m_services.appDialog;
     m_context.fileChooser = m_services.fileChooser;
     m_context.serviceChanges = &m_serviceChanges;
     buildHolders();
     buildLayout();
     m_supportQuestions = std::make_unique<ShellSupportQuestions>(this, m_services.fileChooser);
-    m_supportBundle = new SupportBundleFlow(m_services.bindings, m_supportQuestions.get(), this);
+    m_supportBundle = m_services.flows.newSupportBundleFlow(m_supportQuestions.get(), this);
     connectMenu();
     if (m_services.withTrayIcon) {
         m_tray = new TrayController(this);
@@ -83,7 +82,7 @@ RootShell::~RootShell()
     m_context.tamsoCubit->close();
     m_context.connectivityCubit->close();
     m_context.dnsConnectionCubit->close();
-    if (SingleInstanceManager *instanceManager = m_services.bindings.instanceManager)
+    if (SingleInstanceManager *instanceManager = m_services.flows.instanceManager())
         instanceManager->cleanup();
 }
 
@@ -100,11 +99,12 @@ void RootShell::buildHolders()
             co_return;
         co_await appDialog->showErrorDialog(self, message, title, path);
     };
-    m_context.tamsoCubit = new TamsoCubit(m_services.bindings, options, this);
-    m_context.busCliCubit = new BusCliCubit(m_services.bindings, nativePathStyle(), this);
+    const ScreenFlows &flows = m_services.flows;
+    m_context.tamsoCubit = flows.newTamsoCubit(options, this);
+    m_context.busCliCubit = flows.newBusCliCubit(this);
     m_context.connectivityCubit = new ConnectivityCubit(m_services.connectivity, this);
-    m_context.tamsoCoreCubit = new TamsoCoreCubit(m_services.bindings, this);
-    m_context.dnsConnectionCubit = new DnsConnectionCubit(DnsConnectionRepo(m_services.bindings), this);
+    m_context.tamsoCoreCubit = flows.newTamsoCoreCubit(this);
+    m_context.dnsConnectionCubit = flows.newDnsConnectionCubit(this);
     connect(m_context.tamsoCubit, &StateHolderBase::stateChanged, this, &RootShell::onTamsoStateChanged);
     connect(m_context.busCliCubit, &StateHolderBase::stateChanged, this, &RootShell::onBusCliStateChanged);
 }
@@ -169,8 +169,8 @@ void RootShell::connectMenu()
     });
     // The menu stays open beneath the log panel.
     connect(m_sideMenu->seeLogsAction(), &QAction::triggered, this, [this] {
-        if (m_context.bindings.appLog)
-            LogWidget::show(this, *m_context.bindings.appLog, m_context.fileChooser);
+        if (AppLog *operationLog = m_context.flows.operationLog())
+            LogWidget::show(this, *operationLog, m_context.fileChooser);
     });
     connect(m_sideMenu->supportBundleAction(), &QAction::triggered, this, [this] {
         m_sideMenu->closeMenu();
@@ -242,9 +242,9 @@ void RootShell::onBusCliStateChanged()
 QCoro::Task<> RootShell::runBootRouting()
 {
     const QPointer<RootShell> self(this);
-    const AppBindings bindings = m_context.bindings;
     const AppDialog *appDialog = m_services.appDialog;
-    const BootDecision decision = co_await decideFirstScreen(bindings);
+    QCoro::Task<BootDecision> deciding = m_context.flows.firstScreen();
+    const BootDecision decision = co_await std::move(deciding);
     if (!self)
         co_return;
     if (decision.invalidConfigurationMessage && appDialog) {
@@ -274,7 +274,7 @@ QCoro::Task<> RootShell::openUninstallDialog()
 {
     const QPointer<RootShell> self(this);
     const AppSettings fallback;
-    const AppSettings &settings = m_context.bindings.settings ? *m_context.bindings.settings : fallback;
+    const AppSettings &settings = m_context.flows.settings() ? *m_context.flows.settings() : fallback;
     const QString expectedPassword = settings.uninstallConfirmPassword();
     TamsoCubit *tamso = m_context.tamsoCubit;
     BusCliCubit *installer = m_context.busCliCubit;
@@ -350,7 +350,7 @@ QCoro::Task<> RootShell::onWindowClose()
 QCoro::Task<> RootShell::exitProgram()
 {
     const QPointer<RootShell> self(this);
-    SingleInstanceManager *instanceManager = m_services.bindings.instanceManager; // program-wide
+    SingleInstanceManager *instanceManager = m_services.flows.instanceManager(); // program-wide
     if (instanceManager)
         co_await instanceManager->cleanup();
     if (!self)

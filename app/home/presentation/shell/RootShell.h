@@ -32,7 +32,8 @@ class RootShell : public QWidget
 public:
     struct Services
     {
-        AppBindings bindings;
+        // What the window may do below it, built by the composition root.
+        ScreenFlows flows;
         ConnectivityService *connectivity = nullptr; // program-wide
         const AppDialog *appDialog = nullptr;        // program-wide
         FileChooser *fileChooser = nullptr;          // program-wide

@@ -18,9 +18,10 @@ namespace {
 // The dashboard polls at the configured period (shorter in soak runs).
 std::chrono::milliseconds homeStatusPollPeriod(const ScreenContext &context)
 {
-    if (!context.bindings.settings)
+    const AppSettings *settings = context.flows.settings();
+    if (!settings)
         return HomeScreen::kStatusPollPeriod;
-    return std::chrono::milliseconds(context.bindings.settings->homeStatusPollIntervalMs());
+    return std::chrono::milliseconds(settings->homeStatusPollIntervalMs());
 }
 
 } // namespace

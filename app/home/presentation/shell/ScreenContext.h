@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bindings/AppBindings.h"
 #include "home/logic/bus_cli/ServiceChangeGuard.h"
+#include "home/logic/shell/ScreenFlows.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -20,14 +20,14 @@ class Router;
 class TamsoCoreCubit;
 class TamsoCubit;
 
-// What a screen is given by the root shell: the program-wide objects, the five
-// state holders it owns, and the shell's services (navigation, notices,
-// dialogs, file choosers). Nothing here is owned by the screen; everything
-// outlives every screen. Tests build one with only what the screen under test
-// uses.
+// What a screen is given by the root shell: the makers of its flows, the five
+// state holders the shell owns, and the shell's services (navigation,
+// notices, dialogs, file choosers). Nothing here is owned by the screen;
+// everything outlives every screen. Tests build one with only what the
+// screen under test uses.
 struct ScreenContext
 {
-    AppBindings bindings;
+    ScreenFlows flows;
 
     TamsoCubit *tamsoCubit = nullptr;
     BusCliCubit *busCliCubit = nullptr;

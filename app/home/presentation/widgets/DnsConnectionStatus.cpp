@@ -1,7 +1,6 @@
 #include "home/presentation/widgets/DnsConnectionStatus.h"
 
 #include "common/Console.h"
-#include "common/SecureStorage.h"
 #include "home/logic/dns_connection/DnsConnectionCubit.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/theme/Theme.h"
@@ -60,10 +59,9 @@ void DnsConnectionStatus::showEvent(QShowEvent *event)
 QCoro::Task<> DnsConnectionStatus::loadLabel()
 {
     const QPointer<DnsConnectionStatus> self(this);
-    SecureStorage *storage = m_context.bindings.secureStorage;
-    if (!storage)
-        co_return;
-    const ResState<DnsPortConfigModel> loaded = co_await storage->loadDnsPortConfig();
+    const DnsPortSettings stored = m_context.flows.dnsPortSettings();
+    QCoro::Task<ResState<DnsPortConfigModel>> loading = stored.load();
+    const ResState<DnsPortConfigModel> loaded = co_await std::move(loading);
     if (!self)
         co_return;
     if (loaded.isFailed()) {
@@ -130,7 +128,7 @@ void DnsConnectionStatus::render()
 void DnsConnectionStatus::openUpdateDialog()
 {
     const QPointer<DnsConnectionStatus> self(this);
-    DnsUpdateDialog::show(this, m_context.bindings, [self] {
+    DnsUpdateDialog::show(this, m_context.flows.dnsPortSettings(), [self] {
         if (self)
             self->onUpdated();
     });

@@ -2,7 +2,6 @@
 
 #include "common/AppException.h"
 #include "common/Console.h"
-#include "common/SecureStorage.h"
 #include "home/presentation/ObjectNames.h"
 #include "home/presentation/widgets/OverlayDialog.h"
 
@@ -33,18 +32,11 @@ QString portText(const std::optional<int> &port)
     return port ? QString::number(*port) : QString();
 }
 
-QCoro::Task<> saveAndClose(QPointer<OverlayDialog> dialog, AppBindings bindings, DnsPortConfigModel config,
+QCoro::Task<> saveAndClose(QPointer<OverlayDialog> dialog, DnsPortSettings stored, DnsPortConfigModel config,
                            std::function<void()> onUpdated)
 {
-    bool saved = false;
-    try {
-        if (bindings.secureStorage) {
-            const ResState<QVariantMap> result = co_await bindings.secureStorage->saveDnsPortConfig(config);
-            saved = result.isSuccess();
-        }
-    } catch (...) {
-        saved = false;
-    }
+    QCoro::Task<bool> saving = stored.save(std::move(config));
+    const bool saved = co_await std::move(saving);
     if (!dialog)
         co_return;
     dialog->accept();
@@ -52,12 +44,11 @@ QCoro::Task<> saveAndClose(QPointer<OverlayDialog> dialog, AppBindings bindings,
         onUpdated();
 }
 
-QCoro::Task<> fill(QPointer<OverlayDialog> dialog, AppBindings bindings, QPointer<QLineEdit> dns,
+QCoro::Task<> fill(QPointer<OverlayDialog> dialog, DnsPortSettings stored, QPointer<QLineEdit> dns,
                    QPointer<QLineEdit> uplink, QPointer<QLineEdit> downlink)
 {
-    if (!bindings.secureStorage)
-        co_return;
-    const ResState<DnsPortConfigModel> loaded = co_await bindings.secureStorage->loadDnsPortConfig();
+    QCoro::Task<ResState<DnsPortConfigModel>> loading = stored.load();
+    const ResState<DnsPortConfigModel> loaded = co_await std::move(loading);
     if (!dialog || !dns || !uplink || !downlink)
         co_return;
     if (loaded.isFailed()) {
@@ -81,7 +72,7 @@ bool DnsUpdateDialog::isValidPortText(const QString &text)
     return isNumber && port >= 1 && port <= 65535;
 }
 
-QCoro::Task<> DnsUpdateDialog::show(QWidget *context, AppBindings bindings, std::function<void()> onUpdated)
+QCoro::Task<> DnsUpdateDialog::show(QWidget *context, DnsPortSettings stored, std::function<void()> onUpdated)
 {
     auto *dialog = new OverlayDialog(context);
     dialog->setObjectName(QLatin1String(ObjectNames::dnsUpdateDialog));
@@ -121,9 +112,9 @@ QCoro::Task<> DnsUpdateDialog::show(QWidget *context, AppBindings bindings, std:
         if (host.isEmpty() || !isValidPortText(uplinkText) || !isValidPortText(downlinkText))
             return;
         save->setEnabled(false);
-        saveAndClose(dialog, bindings, DnsPortConfigModel{host, uplinkText.toInt(), downlinkText.toInt()}, onUpdated);
+        saveAndClose(dialog, stored, DnsPortConfigModel{host, uplinkText.toInt(), downlinkText.toInt()}, onUpdated);
     });
 
-    fill(dialog, bindings, dns, uplink, downlink);
+    fill(dialog, stored, dns, uplink, downlink);
     co_await OverlayDialog::exec(dialog);
 }

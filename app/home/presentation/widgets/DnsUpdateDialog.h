@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/AppBindings.h"
+#include "home/logic/dns_connection/DnsPortSettings.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,7 +16,7 @@ class QWidget;
 namespace DnsUpdateDialog {
 
 // Completes when the dialog has closed.
-QCoro::Task<> show(QWidget *context, AppBindings bindings, std::function<void()> onUpdated);
+QCoro::Task<> show(QWidget *context, DnsPortSettings stored, std::function<void()> onUpdated);
 
 // The port rule of the dialog's fields: a whole number from 1 to 65535.
 bool isValidPortText(const QString &text);

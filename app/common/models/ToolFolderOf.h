@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/data/models/AppInfor.h"
+#include "common/models/AppInfor.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "home/presentation/kepware/KepwareDeviceGrouping.h"
+#include "home/logic/kepware/KepwareDeviceGrouping.h"
 
 #include "home/data/kepware/KepwareDeviceIdPattern.h"
 

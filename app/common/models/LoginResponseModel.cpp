@@ -1,4 +1,4 @@
-#include "home/data/models/LoginResponseModel.h"
+#include "common/models/LoginResponseModel.h"
 
 #include "common/records/JsonFields.h"
 

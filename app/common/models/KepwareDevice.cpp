@@ -1,4 +1,4 @@
-#include "home/data/models/KepwareDevice.h"
+#include "common/models/KepwareDevice.h"
 
 #include "common/records/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "home/data/models/LoginRequestModel.h"
+#include "common/models/LoginRequestModel.h"
 
 #include "common/records/JsonFields.h"
 
