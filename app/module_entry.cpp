@@ -16,6 +16,7 @@
 #include "common/SingleInstanceManager.h"
 #include "common/StartupRegistration.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
+#include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/fleet/MqttClient.h"
 #include "common/models/AppInfor.h"
 #include "home/data/services/ApiService.h"
@@ -86,6 +87,8 @@ struct ProgramObjects
     SingleInstanceManager instanceManager{instanceManagerOptions(*platform, appLogger)};
     ApiService apiService;
     CliStatusPollingPause statusPollingPause;
+    // Every waited-for command of the program runs through it, one at a time.
+    ProcessRunner processRunner;
     // The objects above, as every requester gets them.
     AppBindings bindings;
 };
@@ -106,6 +109,7 @@ ProgramObjects::ProgramObjects()
     bindings.fleetReporter = &fleetReporter;
     bindings.instanceManager = &instanceManager;
     bindings.statusPollingPause = &statusPollingPause;
+    bindings.processRunner = &processRunner;
 }
 
 // Built once, on the first start; the objects live until the process ends

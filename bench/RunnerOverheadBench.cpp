@@ -1,5 +1,5 @@
 // The command runner's own cost: status queries against the tool simulator
-// through ProcessRunner::shell(), against the same process starts done
+// through a ProcessRunner, against the same process starts done
 // directly with QProcess (awaiting its end on the event loop, and blocking),
 // in alternating blocks of one run so all see the same machine load.
 //
@@ -66,7 +66,7 @@ QCoro::Task<bool> runnerQuery(QString tool)
 {
     CommandLine command(tool);
     command.arg(QStringLiteral("--status")).arg(QStringLiteral("tamso-core"));
-    ProcessRunner &runner = ProcessRunner::shell();
+    ProcessRunner runner;
     ProcessResult result = co_await runner.run(command);
     co_return !result.standardOutput.isEmpty();
 }

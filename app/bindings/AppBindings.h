@@ -10,6 +10,7 @@ class QNetworkAccessManager;
 class SecureStorage;
 class DetachedLauncher;
 class FleetReporter;
+class ProcessRunner;
 class ProgramExit;
 class SingleInstanceManager;
 struct BusCliOptions;
@@ -44,6 +45,10 @@ struct AppBindings
     // The single-instance lock, released when the program exits or hands over
     // to an update; nullptr: no lock to release.
     SingleInstanceManager *instanceManager = nullptr;
+    // The runner of the tool's and `sc`'s waited-for commands. One for the
+    // program, so that they run one at a time; a repository asked to run a
+    // command without one fails with "No command runner".
+    ProcessRunner *processRunner = nullptr;
     // The pause of the dashboard's status polling, which long tool operations
     // take; nullptr: nothing follows them.
     CliStatusPollingPause *statusPollingPause = nullptr;

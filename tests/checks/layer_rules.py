@@ -3,8 +3,8 @@
 
 - No hidden global: the program-wide objects reach their users through
   constructors, from the one composition root (app/module_entry.cpp) or a
-  test's own objects; `AppBindings::instance` and `AppBindings::install` appear
-  nowhere.
+  test's own objects; `AppBindings::instance`, `AppBindings::install` and the
+  former shared runner `ProcessRunner::shell` appear nowhere.
 - app/common is the bottom layer: nothing in it includes from the layers
   above it (home/, bindings/, startup/).
 - Screens only show and ask: nothing in app/home/presentation includes from
@@ -20,7 +20,7 @@ from pathlib import Path
 
 FOLDERS = ("app", "tests", "bench", "host", "testbed", "platform")
 SOURCES = ("*.cpp", "*.h", "*.c")
-INSTALLED_BINDINGS = re.compile(r"\bAppBindings\s*::\s*(instance|install)\b")
+INSTALLED_BINDINGS = re.compile(r"\bAppBindings\s*::\s*(instance|install)\b|\bProcessRunner\s*::\s*shell\b")
 UPWARD_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](home|bindings|startup)/')
 BELOW_THE_LOGIC = re.compile(r'^\s*#\s*include\s*[<"](home/data/|bindings/|common/SecureStorage\.h)')
 NAMED_BINDINGS = re.compile(r"\bAppBindings\b")
@@ -62,7 +62,7 @@ def main():
         for path in sources(root, folder):
             found.extend(f"{path.relative_to(root)}:{number}: {line}" for number, line in installed_bindings(path))
     if found:
-        print("AppBindings::instance/install must not come back; hand the bindings in:")
+        print("AppBindings::instance/install and ProcessRunner::shell must not come back; hand the bindings in:")
         print("\n".join(found))
         failed = True
 

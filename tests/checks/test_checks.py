@@ -89,9 +89,11 @@ class LayerRulesTest(unittest.TestCase):
             "const AppBindings &bindings = m_bindings;",
             "AppBindings::Options options;",
             "SingleInstanceManager::instance();",
+            "ProcessRunner &runner = ProcessRunner::shell();",
+            "ProcessRunner &runner = self.runner();",
         ))
         found = problems(layer_rules.installed_bindings, code + "\n")
-        self.assertEqual([number for number, _line in found], [1, 2, 3])
+        self.assertEqual([number for number, _line in found], [1, 2, 3, 7])
 
     def test_common_includes_nothing_from_above(self):
         code = "\n".join((

@@ -179,7 +179,7 @@ TEST_F(DnsPortScreenTest, ContinuingWithoutAnEditChangesNothingAndAsksNothing)
     secretStore.writeError = "store locked";
     pressProceed();
     ASSERT_TRUE(eventually([&] { return currentRoute() == QLatin1String("/home"); }));
-    test_support::finishCommandsAskedSoFar();
+    test_support::finishCommandsAskedSoFar(processRunner);
     drainEvents();
     EXPECT_TRUE(noDialogOpen());
     // (The dashboard asks for the statuses of its own.)
@@ -432,7 +432,7 @@ TEST_F(DnsPortScreenTest, ClosedWhileItsWriteRunsNothingFollows)
         ASSERT_TRUE(eventually([&] { return commandDone(QStringLiteral("mqtt_mask_port"), linesBefore); }));
         // The write's end goes on without waiting: a status query it asked has run
         // once the commands asked so far have.
-        test_support::finishCommandsAskedSoFar();
+        test_support::finishCommandsAskedSoFar(processRunner);
         drainEvents();
         EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
         EXPECT_TRUE(noDialogOpen());

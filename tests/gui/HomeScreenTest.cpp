@@ -139,7 +139,7 @@ protected:
     void waitPastPollPeriods()
     {
         ASSERT_TRUE(test_support::passTimersDueWithin(3 * homePollPeriod));
-        test_support::finishCommandsAskedSoFar();
+        test_support::finishCommandsAskedSoFar(processRunner);
     }
 };
 
@@ -294,7 +294,7 @@ TEST_F(HomeScreenTest, NoKeyStartsTheServicesUnlessTheStartButtonHasTheFocus)
             EXPECT_EQ(currentRoute(), QStringLiteral("/home"));
         }
     }
-    test_support::finishCommandsAskedSoFar();
+    test_support::finishCommandsAskedSoFar(processRunner);
     EXPECT_TRUE(stack.callTexts().filter(QStringLiteral(" -s ")).isEmpty());
 }
 
@@ -309,7 +309,7 @@ TEST_F(HomeScreenTest, EnterInTheStopQuestionAnswersCancel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !findVisible(window.get(), QLatin1String(Names::stopConfirmDialog)); }));
     drainEvents();
     EXPECT_TRUE(stopButton()->isEnabled());
-    test_support::finishCommandsAskedSoFar();
+    test_support::finishCommandsAskedSoFar(processRunner);
     EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
 }
 
@@ -341,7 +341,7 @@ TEST_F(HomeScreenTest, WhileAnotherServicesFlowRunsStartAndStopAreRefusedWithANo
         }));
         EXPECT_EQ(startButton()->text(), QStringLiteral("Start services"));
         EXPECT_TRUE((starting ? startButton() : stopButton())->isEnabled());
-        test_support::finishCommandsAskedSoFar();
+        test_support::finishCommandsAskedSoFar(processRunner);
         EXPECT_TRUE(stack.callTexts().filter(QRegularExpression(QStringLiteral(" (-s|--stop) "))).isEmpty());
 
         // Once the other flow has ended, the same press goes ahead and holds
@@ -378,7 +378,7 @@ TEST_F(HomeScreenTest, ConfigureServicePortsOnARunningStackOffersToStopFirst)
         if (choice == QLatin1String("Cancel")) {
             drainEvents();
             EXPECT_EQ(currentRoute(), QStringLiteral("/home"));
-            test_support::finishCommandsAskedSoFar();
+            test_support::finishCommandsAskedSoFar(processRunner);
             EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
         }
     }

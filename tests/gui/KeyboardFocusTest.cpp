@@ -157,7 +157,7 @@ TEST_F(KeyboardFocusTest, EveryTabStopShowsTheFocus)
 TEST_F(KeyboardFocusTest, UnderTheBusyOverlayAfterLogoutNoKeyReachesTheScreen)
 {
     openRoute(QStringLiteral("/home"));
-    // The shared runner is busy with a command that ends when the test says
+    // The runner is busy with a command that ends when the test says
     // so: the logout waits behind it, under the busy overlay.
     QTemporaryDir gate;
     const QString release = gate.filePath(QStringLiteral("release"));
@@ -166,7 +166,7 @@ TEST_F(KeyboardFocusTest, UnderTheBusyOverlayAfterLogoutNoKeyReachesTheScreen)
                                     .arg(QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.02; done"))
                                     .arg(QStringLiteral("sh"))
                                     .arg(release);
-    QCoro::Task<ProcessResult> held = ProcessRunner::shell().run(holding);
+    QCoro::Task<ProcessResult> held = processRunner.run(holding);
 
     openMenu();
     clickAsOperator(menuEntry(ObjectNames::actionLogout));

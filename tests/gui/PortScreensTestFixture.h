@@ -47,7 +47,7 @@ protected:
         ShellTestFixture::TearDown();
         // A command the screens started may still run and would report to
         // this test's log.
-        test_support::finishCommandsAskedSoFar();
+        test_support::finishCommandsAskedSoFar(processRunner);
         drainEvents();
     }
 

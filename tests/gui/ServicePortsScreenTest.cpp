@@ -261,7 +261,7 @@ TEST_F(ServicePortsScreenTest, WhileAnotherServicesFlowRunsTheSubmissionIsRefuse
     drainEvents();
     EXPECT_EQ(currentRoute(), QStringLiteral("/service_ports"));
     EXPECT_FALSE(runTask(storage.loadAppPortConfig()).data().has_value());
-    test_support::finishCommandsAskedSoFar();
+    test_support::finishCommandsAskedSoFar(processRunner);
     EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("modify")).isEmpty());
 
     // Once it has ended the ports go in, the services held until they have.
@@ -512,7 +512,7 @@ TEST_F(ServicePortsScreenTest, ClosedWhileACheckOrTheSubmissionRunsNothingFollow
             [&] { return commandDone(QStringLiteral("--name tamso-core --field port --value"), linesBefore); }));
         // The write's end goes on without waiting: a command it asked has run once
         // the commands asked so far have.
-        test_support::finishCommandsAskedSoFar();
+        test_support::finishCommandsAskedSoFar(processRunner);
         drainEvents();
         EXPECT_EQ(currentRoute(), QStringLiteral("/kepware"));
         EXPECT_TRUE(noDialogOpen());

@@ -61,7 +61,7 @@ protected:
         stack.clearFaults();
         for (int round = 0; round < 2; ++round) {
             const CommandLine lastCommand(QStringLiteral("true")); // a program that is always there
-            runTask(ProcessRunner::shell().run(lastCommand));
+            runTask(processRunner.run(lastCommand));
             drainEvents();
         }
     }

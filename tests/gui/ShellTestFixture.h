@@ -8,6 +8,7 @@
 #include "common/ConnectivityService.h"
 #include "common/SecureStorage.h"
 #include "common/models/AppInfor.h"
+#include "home/data/bus_cli/ProcessRunner.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/shell/RootShell.h"
@@ -38,6 +39,7 @@ protected:
         bindings.secureStorage = &storage;
         bindings.appInfor = &appInfor;
         bindings.settings = &settings;
+        bindings.processRunner = &processRunner;
     }
 
     // Builds and shows the shell; `exitProgram` records the window instead of
@@ -62,6 +64,8 @@ protected:
         gui_test::drainEvents();
     }
 
+    // First, so it goes last: what the test built may still wait on it.
+    ProcessRunner processRunner;
     QTemporaryDir settingsDir;
     test_support::MemorySecretStore secretStore;
     SecureStorage storage{secretStore};

@@ -44,7 +44,7 @@ void StackShellTestFixture::TearDown()
     // test's objects: wait for them behind one more command of our own.
     stack.clearFaults();
     for (int round = 0; round < 2; ++round) {
-        test_support::finishCommandsAskedSoFar();
+        test_support::finishCommandsAskedSoFar(processRunner);
         drainEvents();
     }
 }

@@ -11,6 +11,7 @@ CoreServiceTestFixture::CoreServiceTestFixture()
     : settings(std::make_unique<AppSettings>(settingsDir.filePath(QStringLiteral("settings.ini"))))
 {
     m_bindings.appLog = &appLog;
+    m_bindings.processRunner = &processRunner;
     m_bindings.secureStorage = &secureStorage;
     m_bindings.settings = settings.get();
     m_bindings.network = &network;

@@ -3,6 +3,7 @@
 #include "bindings/AppBindings.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
+#include "home/data/bus_cli/ProcessRunner.h"
 #include "common/SecureStorage.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/data/tamso_core/TamsoCoreRepo.h"
@@ -50,6 +51,8 @@ protected:
     // Moves the token clock on.
     void advanceClock(qint64 msecs) { now = now.addMSecs(msecs); }
 
+    // First, so it goes last: what the test built may still wait on it.
+    ProcessRunner processRunner;
     CoreServiceSimulator core;
     AppLog appLog;
     MemorySecretStore secretStore;

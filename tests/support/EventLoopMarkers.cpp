@@ -40,10 +40,10 @@ bool passTimersDueWithin(std::chrono::milliseconds span)
     return QTest::qWaitFor([&] { return *reached; }, static_cast<int>(limit.count()));
 }
 
-void finishCommandsAskedSoFar()
+void finishCommandsAskedSoFar(ProcessRunner &runner)
 {
     try {
-        runTask(ProcessRunner::shell().run(CommandLine(QStringLiteral("true"))));
+        runTask(runner.run(CommandLine(QStringLiteral("true"))));
     } catch (const std::exception &error) {
         ADD_FAILURE() << "the marker command failed: " << exceptionText(error).toStdString();
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+class ProcessRunner;
 class QNetworkAccessManager;
 
 // Ways for a test to know the program has gone past a point, so that a check
@@ -20,11 +21,11 @@ namespace test_support {
 // the marker never came (an event loop stuck for minutes).
 bool passTimersDueWithin(std::chrono::milliseconds span);
 
-// Runs one more command through the program's shared command runner and
+// Runs one more command through `runner` (the test's command runner) and
 // waits for it. The runner runs commands in the order asked, so every command
 // asked before this call has ended when it returns. A failure of the marker
 // fails the test.
-void finishCommandsAskedSoFar();
+void finishCommandsAskedSoFar(ProcessRunner &runner);
 
 // Counts the replies of a QNetworkAccessManager that the program has handled:
 // a reply counts once a marker queued when it finished has run, which is

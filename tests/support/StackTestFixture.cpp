@@ -67,6 +67,7 @@ StackTestFixture::StackTestFixture()
     m_bindings.detachedLauncher = &launcher;
     m_bindings.busCliOptions = &busCliOptions;
     m_bindings.statusPollingPause = &statusPollingPause;
+    m_bindings.processRunner = &processRunner;
 
     using std::chrono::milliseconds;
     busCliOptions.updateVersionPollPeriod = milliseconds(50);

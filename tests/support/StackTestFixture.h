@@ -8,6 +8,7 @@
 #include "home/data/bus_cli/BusCliOptions.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
+#include "home/data/bus_cli/ProcessRunner.h"
 #include "common/models/AppInfor.h"
 #include "platform/SecretStore.h"
 #include "support/LocalPorts.h"
@@ -72,6 +73,8 @@ protected:
     // Writes one value into this test's settings file.
     void setSetting(const QString &key, const QString &value);
 
+    // First, so it goes last: what the test built may still wait on it.
+    ProcessRunner processRunner;
     SimulatedStack stack;
     AppLog appLog;
     AppInfor appInfor;

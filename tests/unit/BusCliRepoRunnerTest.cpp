@@ -20,11 +20,16 @@ class BusCliRepoRunnerTest : public ::testing::Test
 protected:
     // Built on construction, so that repositories that are members of a
     // fixture already log into this test's list.
-    BusCliRepoRunnerTest() { bindings.appLog = &appLog; }
+    BusCliRepoRunnerTest()
+    {
+        bindings.appLog = &appLog;
+        bindings.processRunner = &processRunner;
+    }
     void SetUp() override { ASSERT_TRUE(temp.isValid()); }
 
     QString currentDirectory() const { return QDir::toNativeSeparators(QDir::currentPath()); }
 
+    ProcessRunner processRunner;
     AppLog appLog;
     AppBindings bindings;
     QTemporaryDir temp;
@@ -144,7 +149,7 @@ TEST_F(BusCliRepoRunnerTest, AProgramKilledByASignalIsAFailureNotASuccess)
     const CommandLine command =
         CommandLine(QStringLiteral("sh")).arg(QStringLiteral("-c")).arg(QStringLiteral("echo partial; kill -KILL $$"));
     try {
-        test_support::runTask(ProcessRunner::shell().run(command));
+        test_support::runTask(processRunner.run(command));
         FAIL() << "a killed program must not succeed";
     } catch (const ProcessRunFailure &failure) {
         EXPECT_TRUE(failure.description().startsWith(command.describedText() + QStringLiteral(", error: ")))
@@ -235,7 +240,7 @@ TEST_F(BusCliRepoSimulatedTest, FailedCommandsLogAndThrowTheirFailureText)
         fault.standardOutput = testCase.standardOutput;
         stack.addFault(fault);
         AppLog log;
-        AppBindings caseBindings;
+        AppBindings caseBindings = bindings;
         caseBindings.appLog = &log;
         BusCliRepo caseRepo(caseBindings);
 
@@ -363,7 +368,7 @@ TEST_F(BusCliRepoSimulatedTest, ScQueryAnswersForExistingRunningAndUnknownServic
         stack.setBusService(QStringLiteral("TamsoBUS"), testCase.busState);
         stack.clearCalls();
         AppLog log;
-        AppBindings caseBindings;
+        AppBindings caseBindings = bindings;
         caseBindings.appLog = &log;
         BusCliRepo caseRepo(caseBindings);
 

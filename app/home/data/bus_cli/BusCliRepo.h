@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class ProcessRunner;
 struct AppPortConfigModel;
 struct BusCliOptions;
 struct DefaultAppInfo;
@@ -222,6 +223,9 @@ private:
     // Why `path` must not be deleted, or nothing when it may.
     std::optional<QString> deletionRefusal(const QString &path) const;
     const BusCliOptions &options() const;
+    // The program's command runner; throws TextFailure "No command runner"
+    // when the bindings have none.
+    ProcessRunner &runner() const;
 
     AppBindings m_bindings;
     PathStyle m_pathStyle;

@@ -172,7 +172,7 @@ QCoro::Task<> BusCliRepo::uninstallServiceWithFallback(QString basedCmd) const
     for (const QString &name : busServices) {
         QString failure;
         try {
-            ProcessRunner &runner = ProcessRunner::shell();
+            ProcessRunner &runner = self.runner();
             const CommandLine stop = scCommand(QStringLiteral("stop"), name);
             co_await runner.run(stop);
             const CommandLine remove = scCommand(QStringLiteral("delete"), name);

@@ -52,6 +52,13 @@ QString BusCliRepo::_cliCommandLogSummary(const QString &command)
     return summary;
 }
 
+ProcessRunner &BusCliRepo::runner() const
+{
+    if (!m_bindings.processRunner)
+        throw TextFailure(QStringLiteral("No command runner"));
+    return *m_bindings.processRunner;
+}
+
 QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command) const
 {
     const BusCliRepo self = *this;
@@ -60,7 +67,7 @@ QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command) const
     try {
         self.log(QStringLiteral("\n"));
         self.log(QStringLiteral("Excute cmd: %1\n").arg(summary));
-        ProcessRunner &runner = ProcessRunner::shell();
+        ProcessRunner &runner = self.runner();
         const ProcessResult result = co_await runner.run(command);
         Console::write(result.standardOutput);
         if (!result.standardError.isEmpty()) {
@@ -87,7 +94,7 @@ QCoro::Task<bool> BusCliRepo::checkWindowsServiceExists(QString name) const
     QString failure;
     try {
         const CommandLine query = scCommand(QStringLiteral("query"), name);
-        ProcessRunner &runner = ProcessRunner::shell();
+        ProcessRunner &runner = self.runner();
         const ProcessResult result = co_await runner.run(query);
         const QString output = result.standardOutput.toLower();
         const bool exists = output.contains(QStringLiteral("service_name")) &&
@@ -108,7 +115,7 @@ QCoro::Task<bool> BusCliRepo::isWindowsServiceRunning() const
     QString failure;
     try {
         const CommandLine query = scCommand(QStringLiteral("query"), Stack::busServiceName);
-        ProcessRunner &runner = ProcessRunner::shell();
+        ProcessRunner &runner = self.runner();
         const ProcessResult result = co_await runner.run(query);
         const QString output = result.standardOutput.toUpper();
         co_return output.contains(QStringLiteral("STATE")) && output.contains(QStringLiteral("RUNNING"));

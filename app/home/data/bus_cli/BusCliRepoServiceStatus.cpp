@@ -89,7 +89,7 @@ QCoro::Task<QString> BusCliRepo::checkServiceStatus(QString service, QString bas
     QString failure;
     try {
         const CommandLine command = self.tool(basedCmd).arg(QStringLiteral("--status")).arg(service);
-        ProcessRunner &runner = ProcessRunner::shell();
+        ProcessRunner &runner = self.runner();
         const ProcessResult result = co_await runner.run(command);
         const QString status = result.standardOutput.trimmed().toLower();
         self.log(QStringLiteral("%1 status: %2\n").arg(service, status));
@@ -131,7 +131,7 @@ QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port) const
         }
         const CommandLine command =
             self.tool(basedCmd).arg(QStringLiteral("utils")).arg(QStringLiteral("--check-port")).arg(port);
-        ProcessRunner &runner = ProcessRunner::shell();
+        ProcessRunner &runner = self.runner();
         const ProcessResult result = co_await runner.run(command);
         const bool free = result.standardOutput.trimmed().toLower() == QStringLiteral("true");
         self.log(free ? QStringLiteral("Port %1 is free\n").arg(port)

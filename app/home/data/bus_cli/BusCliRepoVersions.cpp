@@ -107,7 +107,7 @@ BusCliRepo::getTamsoCliReportedVersion(QString basedCmd, std::optional<std::chro
     QString failure;
     try {
         const CommandLine command = self.tool(self.installDirArgument(basedCmd)).arg(QStringLiteral("--version"));
-        ProcessRunner &runner = ProcessRunner::shell();
+        ProcessRunner &runner = self.runner();
         const ProcessResult result = co_await runner.run(command, timeLimit);
         static const QRegularExpression versionPattern(QStringLiteral("(\\d+\\.\\d+\\.\\d+)"));
         const QRegularExpressionMatch match = versionPattern.match(result.standardOutput);

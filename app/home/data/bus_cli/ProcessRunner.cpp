@@ -110,12 +110,6 @@ QString ProcessRunFailure::text() const
     return QStringLiteral("ShellException(%1)").arg(m_description);
 }
 
-ProcessRunner &ProcessRunner::shell()
-{
-    static ProcessRunner runner;
-    return runner;
-}
-
 QCoro::Task<ProcessResult> ProcessRunner::run(CommandLine command, std::optional<std::chrono::milliseconds> limit)
 {
     // Waiting behind other runs counts against the limit too.

@@ -38,14 +38,14 @@ private:
     std::optional<ProcessResult> m_result;
 };
 
-// The shared runner of waited-for commands. Runs are served one at a time, in
-// the order they were requested, across the whole process; a run has no time
-// limit unless its caller gives one. Each command and its outputs are echoed
-// to the console.
+// The runner of waited-for commands. Runs are served one at a time, in the
+// order they were requested; the program has one (built by the composition
+// root), so its commands never overlap. A run has no time limit unless its
+// caller gives one. Each command and its outputs are echoed to the console.
 class ProcessRunner
 {
 public:
-    static ProcessRunner &shell();
+    ProcessRunner() = default;
 
     // Runs `command` once every earlier request has ended, in the program's
     // current directory and environment, without a command interpreter.
@@ -59,7 +59,5 @@ public:
     ProcessRunner &operator=(const ProcessRunner &) = delete;
 
 private:
-    ProcessRunner() = default;
-
     TurnQueue m_queue;
 };
