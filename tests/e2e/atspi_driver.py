@@ -17,14 +17,17 @@ class JourneyFailure(Exception):
 
 def _walk(node, depth=0, limit=60, showing_only=False):
     """Every descendant of node, depth first; dead or vanished nodes are skipped.
-    With showing_only, a hidden control's subtree is left out: nothing in it shows,
-    and a screen with hundreds of hidden rows would otherwise cost seconds per look."""
+    With showing_only, only showing controls are yielded and a hidden control's
+    subtree is left out: nothing in it shows, and a screen with hundreds of hidden
+    rows would otherwise cost seconds per look. The node walked from is always
+    looked into: the application node never reads as showing; its windows do."""
     if node is None or depth > limit:
         return
-    # The application node itself never reads as showing; its windows do.
-    if showing_only and depth > 0 and not _showing(node):
+    shown = not showing_only or _showing(node)
+    if not shown and depth > 0:
         return
-    yield node
+    if shown:
+        yield node
     try:
         count = node.childCount
     except Exception:
@@ -121,8 +124,6 @@ class Application:
                 continue
             if name is not None and _name(node) != name:
                 continue
-            if showing and not _showing(node):
-                continue
             found.append(node)
         return found
 
@@ -132,7 +133,7 @@ class Application:
             if within is None:
                 return next(iter(self.nodes(role, name)), None)
             return next((node for node in _walk(within, showing_only=True)
-                         if _role(node) == role and _name(node) == name and _showing(node)), None)
+                         if _role(node) == role and _name(node) == name), None)
         return poll(f"{role} '{name}'", probe, timeout)
 
     def absent(self, role, name, timeout=20.0):
@@ -146,7 +147,7 @@ class Application:
             if role is not None and _role(node) != role:
                 continue
             # A named label (a notice, say) carries its text as its description.
-            if _showing(node) and (text in text_of(node) or text in _description(node)):
+            if text in text_of(node) or text in _description(node):
                 found.append(node)
         return found
 
@@ -159,16 +160,15 @@ class Application:
         def probe():
             self.refresh()
             for node in _walk(self.node, showing_only=True):
-                if _showing(node):
-                    found = pattern.search(text_of(node)) or pattern.search(_description(node))
-                    if found:
-                        return found
+                found = pattern.search(text_of(node)) or pattern.search(_description(node))
+                if found:
+                    return found
             return None
         return poll(f"a text matching '{pattern.pattern}'", probe, timeout)
 
     def texts(self):
         self.refresh()
-        return [text_of(node) for node in _walk(self.node, showing_only=True) if _showing(node)]
+        return [text_of(node) for node in _walk(self.node, showing_only=True)]
 
     def press(self, role, name, timeout=20.0, within=None):
         """Presses a button (or any control with a press action) by its accessible name."""
@@ -241,8 +241,7 @@ class Application:
             if time.monotonic() > deadline:
                 lines.append("… (cut short)")
                 break
-            if _showing(node):
-                lines.append(f"{_role(node)} | {_name(node)!r} | {text_of(node)[:80]!r}")
+            lines.append(f"{_role(node)} | {_name(node)!r} | {text_of(node)[:80]!r}")
         return "\n".join(lines)
 
 

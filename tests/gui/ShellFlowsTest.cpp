@@ -4,7 +4,6 @@
 #include "GuiTestSupport.h"
 #include "ShellWindow.h"
 #include "common/ConnectivityService.h"
-#include "home/data/bus_cli/ProcessRunner.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/connectivity/ConnectivityCubit.h"
 #include "home/logic/tamso/TamsoCubit.h"
@@ -18,6 +17,7 @@
 #include "home/presentation/widgets/NoticeBar.h"
 #include "platform/PlatformServices.h"
 #include "support/FakeNetworkLink.h"
+#include "support/EventLoopMarkers.h"
 #include "support/PlatformFakes.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
@@ -60,8 +60,7 @@ protected:
         // resumes, hence two rounds.
         stack.clearFaults();
         for (int round = 0; round < 2; ++round) {
-            const CommandLine lastCommand(QStringLiteral("true")); // a program that is always there
-            runTask(processRunner.run(lastCommand));
+            test_support::finishCommandsAskedSoFar(processRunner);
             drainEvents();
         }
     }
