@@ -14,7 +14,7 @@ DeviceSheetRowReading readDeviceSheetRowWithReason(const SpreadsheetRow &row, co
     const std::optional<qint64> port = wholeNumberOf(portText);
     if (!port)
         return rejected(QStringLiteral("Port \"%1\" is not a whole number").arg(portText));
-    if (*port < lowestDevicePort || *port > highestDevicePort)
+    if (!isDevicePort(*port))
         return rejected(
             QStringLiteral("Port %1 is outside %2 to %3").arg(*port).arg(lowestDevicePort).arg(highestDevicePort));
     const std::optional<KepwareDeviceIdParts> parts = matchKepwareDeviceId(deviceId);

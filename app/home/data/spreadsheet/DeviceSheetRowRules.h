@@ -20,6 +20,11 @@ struct DeviceSheetEntry
 
 constexpr int lowestDevicePort = 1;
 constexpr int highestDevicePort = 65535;
+// Whether `number` is a port a device may have: 1 to 65535.
+constexpr bool isDevicePort(qint64 number)
+{
+    return number >= lowestDevicePort && number <= highestDevicePort;
+}
 
 // Why the row rules pass a row over, for the operator, e.g.
 // "Port \"40000 kW\" is not a whole number".

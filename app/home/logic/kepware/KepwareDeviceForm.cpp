@@ -14,7 +14,7 @@ std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idTe
     const std::optional<qint64> number = wholeNumberOf(port);
     if (!number)
         return QStringLiteral("Please enter a valid port number");
-    if (*number < lowestDevicePort || *number > highestDevicePort)
+    if (!isDevicePort(*number))
         return kepwareDevicePortOutOfRange;
     return NewKepwareDevice{deviceId, static_cast<int>(*number)};
 }
@@ -22,7 +22,7 @@ std::variant<QString, NewKepwareDevice> readNewKepwareDevice(const QString &idTe
 std::optional<int> readKepwareDevicePort(const QString &portText)
 {
     const std::optional<qint64> number = wholeNumberOf(portText.trimmed());
-    if (!number || *number < lowestDevicePort || *number > highestDevicePort)
+    if (!number || !isDevicePort(*number))
         return std::nullopt;
     return static_cast<int>(*number);
 }

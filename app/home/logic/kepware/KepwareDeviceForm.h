@@ -12,7 +12,7 @@ struct NewKepwareDevice
     int port = 0;     // 1 to 65535
 };
 
-// What the edit dialog says of a port outside 1 to 65535.
+// What the add and edit dialogs say of a port outside 1 to 65535.
 extern const QString kepwareDevicePortOutOfRange;
 
 // What is wrong with the texts of the add dialog ("Please fill in all fields",
