@@ -10,6 +10,7 @@
 # program's start-up and idle cost are measured under a virtual display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/utf8-locale.sh"
 build_dir="${TAMSO_BENCH_BUILD_DIR:-$root/build-release}"
 measure_options=()
 for argument in "$@"; do

@@ -14,6 +14,7 @@
 # built, `ctest --test-dir build-fuzz -L fuzz` runs the same tests again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/utf8-locale.sh"
 build_dir="${TAMSO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${TAMSO_FUZZ_SECONDS:-6}"
 if [ "${1:-}" = "--long" ]; then

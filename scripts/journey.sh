@@ -6,6 +6,7 @@
 #   scripts/journey.sh [OUTPUT]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/utf8-locale.sh"
 output="${1:-$root/screenshots/journey}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" >/dev/null

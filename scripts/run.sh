@@ -11,6 +11,7 @@
 # and a few simulated panels, to which the demo reports for its fleet view.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/utf8-locale.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 build_dir="${TAMSO_BUILD_DIR:-$root/build}"

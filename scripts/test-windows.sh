@@ -4,6 +4,7 @@
 # through ctest. scripts/install-deps.sh installs what it needs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/utf8-locale.sh"
 build_dir="${TAMSO_WINDOWS_BUILD_DIR:-$root/build-windows}"
 runner="$root/scripts/wine-run.sh"
 warnings_as_errors=OFF

@@ -4,6 +4,7 @@
 # every test through ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/utf8-locale.sh"
 "$root/scripts/install-deps.sh"
 build_dir="${TAMSO_TEST_BUILD_DIR:-$root/build-asan}"
 TAMSO_BUILD_DIR="$build_dir" TAMSO_SANITIZE=ON "$root/scripts/build.sh"

@@ -14,6 +14,7 @@
 # never hold ctest's output pipe open (ctest would wait for them), so a program
 # runs with its output sent to files, which are copied out once it has ended.
 set -euo pipefail
+. "$(dirname "$0")/utf8-locale.sh"
 
 wine_root="${TAMSO_WINE_ROOT:-${TMPDIR:-/tmp}/tamso-wine-$(id -u)}"
 run_timeout="${TAMSO_WINE_TIMEOUT:-300}"

@@ -11,6 +11,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import co_await_operands  # noqa: E402
 import layer_rules  # noqa: E402
 import no_bare_waits  # noqa: E402
+import script_locale  # noqa: E402
 
 
 def problems(checker, code, name="Sample.cpp"):
@@ -120,6 +121,21 @@ class LayerRulesTest(unittest.TestCase):
         ))
         found = problems(layer_rules.reaches_below_the_logic, code + "\n")
         self.assertEqual([number for number, _line in found], [1, 2, 3, 4])
+
+
+class ScriptLocaleTest(unittest.TestCase):
+    def first_problem(self, text):
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder) / "script.sh"
+            path.write_text(text, encoding="utf-8")
+            return script_locale.sources_the_locale_first(path)
+
+    def test_a_script_must_source_the_locale_before_it_starts_anything(self):
+        head = '#!/usr/bin/env bash\nset -euo pipefail\nroot="$(cd "$(dirname "$0")/.." && pwd)"\n'
+        self.assertIsNone(self.first_problem(head + '. "$root/scripts/utf8-locale.sh"\n"$root/scripts/build.sh"\n'))
+        self.assertIsNone(self.first_problem('#!/bin/bash\nset -e\n. "$(dirname "$0")/utf8-locale.sh"\nwine x.exe\n'))
+        self.assertIn("before it sources", self.first_problem(head + '"$root/scripts/build.sh"\n. "$root/scripts/utf8-locale.sh"\n'))
+        self.assertIn("never sources", self.first_problem(head + "# nothing else\n"))
 
 
 if __name__ == "__main__":

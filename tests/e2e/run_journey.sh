@@ -5,6 +5,7 @@
 #   tests/e2e/run_journey.sh BUILD_DIR OUTPUT [--keep-home]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/../../scripts/utf8-locale.sh"
 build_dir="$(cd "$1" && pwd)"
 output="$2"
 shift 2
