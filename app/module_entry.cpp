@@ -48,11 +48,13 @@ FleetReporter::Options fleetReporterOptions(const platform::PlatformServices &pl
     return options;
 }
 
-SingleInstanceManager::Options instanceManagerOptions(const platform::PlatformServices &platform, AppLogger &logger)
+SingleInstanceManager::Options instanceManagerOptions(const platform::PlatformServices &platform, AppLogger &logger,
+                                                      const AppSettings &settings)
 {
     SingleInstanceManager::Options options;
     options.knownFolders = platform.knownFolders.get();
     options.logger = &logger;
+    options.staleAgeSeconds = settings.staleLockAgeSeconds();
     return options;
 }
 
@@ -84,7 +86,7 @@ struct ProgramObjects
     FleetReporter fleetReporter{&appLog, fleetReporterOptions(*platform)};
     // The application log file: start-up, single instance, run at logon.
     AppLogger appLogger{*platform->knownFolders};
-    SingleInstanceManager instanceManager{instanceManagerOptions(*platform, appLogger)};
+    SingleInstanceManager instanceManager{instanceManagerOptions(*platform, appLogger, settings)};
     ApiService apiService;
     CliStatusPollingPause statusPollingPause;
     // Every waited-for command of the program runs through it, one at a time.

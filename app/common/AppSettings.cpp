@@ -127,6 +127,14 @@ int AppSettings::operationLogLines() const
     return ok && lines >= 100 ? lines : kDefault;
 }
 
+int AppSettings::staleLockAgeSeconds() const
+{
+    constexpr int kDefault = 30;
+    bool ok = false;
+    const int age = value(kStaleLockAgeSeconds, QString::number(kDefault)).toInt(&ok);
+    return ok && age >= 1 ? age : kDefault;
+}
+
 int AppSettings::homeStatusPollIntervalMs() const
 {
     constexpr int kDefault = 15000;

@@ -39,6 +39,10 @@ public:
     // How many operation log lines the program keeps in memory, at least 100;
     // older ones stay in the operation log files. Default 10000.
     int operationLogLines() const;
+    // After how many whole seconds without a touch another instance's lock
+    // file counts as left behind by a program that was killed, at least 1.
+    // Default 30; the operator journey shortens it.
+    int staleLockAgeSeconds() const;
     // Whether the dashboard announces a service that stops by itself with a
     // desktop notification. Default true; "false" or "0" turns it off.
     bool notifyServiceStops() const;
@@ -80,6 +84,7 @@ public:
     static constexpr const char *kPackageDownloadStallTimeoutMs = "packageDownloadStallTimeoutMs";
     static constexpr const char *kHomeStatusPollIntervalMs = "homeStatusPollIntervalMs";
     static constexpr const char *kOperationLogLines = "operationLogLines";
+    static constexpr const char *kStaleLockAgeSeconds = "staleLockAgeSeconds";
     static constexpr const char *kNotifyServiceStops = "notifyServiceStops";
     static constexpr const char *kPreviewSpreadsheetImport = "previewSpreadsheetImport";
     static constexpr const char *kReleasePackageSha256Group = "releasePackageSha256";

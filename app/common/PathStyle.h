@@ -23,8 +23,11 @@ constexpr QChar pathSeparator(PathStyle style)
 }
 
 // `folder` + separator + `name`, the separator of `style`. `folder` is kept as
-// it is, whatever separators it already holds.
+// it is, whatever separators it already holds; one that already ends in a
+// separator (a drive root "C:\\", the root "/") gets no second one.
 inline QString joinPath(const QString &folder, const QString &name, PathStyle style = nativePathStyle())
 {
-    return folder + pathSeparator(style) + name;
+    const bool endsInSeparator =
+        folder.endsWith(pathSeparator(style)) || (style == PathStyle::Windows && folder.endsWith(u'/'));
+    return endsInSeparator ? folder + name : folder + pathSeparator(style) + name;
 }

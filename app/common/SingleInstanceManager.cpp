@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -45,7 +46,8 @@ SingleInstanceManager::SingleInstanceManager(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    m_keepAlive.setInterval(m_options.keepAlivePeriod);
+    const std::chrono::milliseconds withinTheStaleAge = std::chrono::seconds(m_options.staleAgeSeconds) / 3;
+    m_keepAlive.setInterval(std::min(m_options.keepAlivePeriod, withinTheStaleAge));
     connect(&m_keepAlive, &QTimer::timeout, this, &SingleInstanceManager::touchLock);
 }
 
@@ -68,7 +70,7 @@ QCoro::Task<bool> SingleInstanceManager::isFirstInstance()
         m_lockPath = path;
         if (QFileInfo::exists(path)) {
             const qint64 age = lockAgeSeconds(path, now());
-            if (age > kStaleAgeSeconds) {
+            if (age > m_options.staleAgeSeconds) {
                 QFile stale(path);
                 if (!stale.remove())
                     throw fileFailure(QStringLiteral("Cannot remove ") + path, stale);

@@ -19,12 +19,14 @@ class KnownFolders;
 // Refuses a second instance per user through the lock file `tamso_dozi.lock` in
 // the Documents folder. The owner keeps its lock live by touching the file's
 // modification time periodically, so only a lock left by an instance that
-// ended without clean-up grows older than 30 seconds and is then taken over.
+// ended without clean-up grows older than the stale age (30 seconds unless the
+// settings say otherwise) and is then taken over.
 class SingleInstanceManager : public QObject
 {
     Q_OBJECT
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+    static constexpr qint64 kDefaultStaleAgeSeconds = 30;
 
     struct Options
     {
@@ -35,8 +37,11 @@ public:
         AppLogger *logger = nullptr;
         // "Now" for the age rule and the lock's content; null means the system clock.
         Clock clock;
-        // How often the owner touches its lock.
+        // How often the owner touches its lock at most; a third of the stale
+        // age when that is shorter, so a live lock never looks stale.
         std::chrono::milliseconds keepAlivePeriod{std::chrono::seconds(10)};
+        // A lock older than this many whole seconds is stale.
+        qint64 staleAgeSeconds = kDefaultStaleAgeSeconds;
     };
 
     // The program has one, built by its start-up, used by start-up and by the
@@ -51,10 +56,9 @@ public:
     // Set by isFirstInstance() once the path is built.
     const std::optional<QString> &lockFilePath() const { return m_lockPath; }
     bool isKeepingLockAlive() const { return m_keepAlive.isActive(); }
+    std::chrono::milliseconds keepAlivePeriod() const { return m_keepAlive.intervalAsDuration(); }
 
     static constexpr const char *kLockFileName = "tamso_dozi.lock";
-    // A lock older than this many whole seconds is stale.
-    static constexpr qint64 kStaleAgeSeconds = 30;
 
 private:
     std::chrono::system_clock::time_point now() const;

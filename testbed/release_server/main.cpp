@@ -44,18 +44,23 @@ const QString kPackagePrefix = QStringLiteral("/windows/tamso-bus-cli/tamso-bus-
 constexpr int kSlowChunks = 20;
 constexpr int kSlowChunkPauseMs = 30;
 
-// conf/public.toml of a freshly unpacked tool package.
-const QByteArray kDefaultPublicToml = "[postgres]\n"
-                                      "dbport = 5550\n"
-                                      "\n"
-                                      "[mosquitto]\n"
-                                      "port = 2220\n"
-                                      "\n"
-                                      "[tamso_core]\n"
-                                      "port = 12345\n"
-                                      "mqtt_port = 2220\n"
-                                      "mqtt_mask_port = 2220\n"
-                                      "app_url = \"http://localhost:12345\"\n";
+// conf/public.toml of a freshly unpacked tool package: the tool's defaults,
+// with the core service on `corePort` (12345 unless the server is told).
+QByteArray defaultPublicToml(int corePort)
+{
+    const QByteArray port = QByteArray::number(corePort);
+    return "[postgres]\n"
+           "dbport = 5550\n"
+           "\n"
+           "[mosquitto]\n"
+           "port = 2220\n"
+           "\n"
+           "[tamso_core]\n"
+           "port = " + port + "\n"
+           "mqtt_port = 2220\n"
+           "mqtt_mask_port = 2220\n"
+           "app_url = \"http://localhost:" + port + "\"\n";
+}
 
 // The hostile package's absolute entry, at a place a test can look at.
 const QString kAbsoluteEntry = QStringLiteral("/tmp/tamso-release-server-absolute-entry.txt");
@@ -69,11 +74,12 @@ struct Request
 class ReleaseServer
 {
 public:
-    ReleaseServer(QString toolPath, QStringList versions, QString defaultMode, QString requestLogPath)
+    ReleaseServer(QString toolPath, QStringList versions, QString defaultMode, QString requestLogPath, int corePort)
         : m_toolPath(std::move(toolPath))
         , m_versions(std::move(versions))
         , m_defaultMode(std::move(defaultMode))
         , m_requestLogPath(std::move(requestLogPath))
+        , m_corePort(corePort)
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection())
@@ -148,7 +154,7 @@ private:
             ZipPackageEntry::file(QStringLiteral("release.txt"), "tamso-bus-cli " + version.toUtf8() + '\n'),
             // The tool ships its stack configuration with the defaults.
             ZipPackageEntry::folder(QStringLiteral("conf/")),
-            ZipPackageEntry::file(QStringLiteral("conf/public.toml"), kDefaultPublicToml),
+            ZipPackageEntry::file(QStringLiteral("conf/public.toml"), defaultPublicToml(m_corePort)),
         };
         if (withTool) {
             QFile tool(m_toolPath);
@@ -278,6 +284,7 @@ private:
     QStringList m_versions;
     QString m_defaultMode;
     QString m_requestLogPath;
+    int m_corePort;
     QHash<QString, QByteArray> m_packages;
 };
 
@@ -304,18 +311,24 @@ int main(int argc, char *argv[])
     const QCommandLineOption requestLogOption(QStringLiteral("request-log"),
                                               QStringLiteral("File that receives each requested path, one a line."),
                                               QStringLiteral("file"));
-    parser.addOptions({portOption, toolOption, versionsOption, modeOption, requestLogOption});
+    // A stack beside another on one machine needs its core service elsewhere.
+    const QCommandLineOption corePortOption(QStringLiteral("core-port"),
+                                            QStringLiteral("The core service port in the packages' public.toml."),
+                                            QStringLiteral("port"), QStringLiteral("12345"));
+    parser.addOptions({portOption, toolOption, versionsOption, modeOption, requestLogOption, corePortOption});
     parser.process(app);
 
     bool portIsNumber = false;
     const uint port = parser.value(portOption).toUInt(&portIsNumber);
     const QString mode = parser.value(modeOption);
-    if (!portIsNumber || port > 65535 || !isMode(mode)) {
+    bool corePortIsNumber = false;
+    const uint corePort = parser.value(corePortOption).toUInt(&corePortIsNumber);
+    if (!portIsNumber || port > 65535 || !isMode(mode) || !corePortIsNumber || corePort < 1 || corePort > 65535) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
     }
     ReleaseServer server(parser.value(toolOption), parser.value(versionsOption).split(QLatin1Char(',')), mode,
-                         parser.value(requestLogOption));
+                         parser.value(requestLogOption), static_cast<int>(corePort));
     if (!server.listen(static_cast<quint16>(port))) {
         std::fprintf(stderr, "Cannot listen on 127.0.0.1:%u: %s\n", port, qPrintable(server.errorString()));
         return 1;

@@ -111,7 +111,7 @@ class Journey:
     # ---- the journey
 
     def run(self):
-        self.harness.start_release_server()
+        self.harness.start_release_server(core_port=free_port())
         self.harness.start_fleet_broker(free_port(), "journey-site")
         self.harness.start_tray()
         self.open_program()
@@ -183,10 +183,18 @@ class Journey:
         check(tool.is_file() and tool.read_bytes() == packaged, f"the tool at {tool} is not the packaged one")
         self.snap("service-ports")
 
-    @staticmethod
-    def wait_for_the_stale_lock():
-        # A killed instance leaves its lock file; it counts as stale after 30 s.
-        time.sleep(32)
+    def wait_for_the_stale_lock(self):
+        # A killed instance leaves its lock file; it counts as stale once no
+        # touch came for longer than the age the journey's settings give.
+        lock = self.harness.documents() / "tamso_dozi.lock"
+        stale_after = self.harness.STALE_LOCK_AGE_SECONDS + 1
+
+        def stale():
+            try:
+                return time.time() - lock.stat().st_mtime > stale_after
+            except FileNotFoundError:
+                return True
+        poll("the killed program's lock file to go stale", stale, timeout=60, interval=0.2)
 
     def set_service_ports(self):
         self.step("Service ports: a port another program holds names that program")

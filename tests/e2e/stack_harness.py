@@ -54,11 +54,18 @@ class StackHarness:
 
     # ---- the release server and the settings that point at it
 
-    def start_release_server(self):
+    # A killed program's lock file counts as left behind after this many
+    # seconds without a touch (the program's own default is 30).
+    STALE_LOCK_AGE_SECONDS = 3
+
+    def start_release_server(self, core_port):
+        """The local release server; the tool packages it serves put the core
+        service on core_port, so this stack runs beside another on the machine."""
         port_file = self.home / "release-port"
         with open(port_file, "w") as out:
             self._release_server = subprocess.Popen(
-                [str(self.build_dir / "testbed/tamso_release_server"), "--port", "0", "--mode", "slow"],
+                [str(self.build_dir / "testbed/tamso_release_server"), "--port", "0", "--mode", "slow",
+                 "--core-port", str(core_port)],
                 stdout=out, stderr=subprocess.DEVNULL, env=self.env)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and not port_file.read_text().strip():
@@ -66,7 +73,8 @@ class StackHarness:
         port = port_file.read_text().split()[0]
         settings = self.home / "settings.ini"
         settings.write_text(f"releaseRepositoryBaseUrl=http://127.0.0.1:{port}\n"
-                            f"uninstallConfirmPassword={self.uninstall_password}\n")
+                            f"uninstallConfirmPassword={self.uninstall_password}\n"
+                            f"staleLockAgeSeconds={self.STALE_LOCK_AGE_SECONDS}\n")
         self.env["TAMSO_SETTINGS_INI"] = str(settings)
         return port
 

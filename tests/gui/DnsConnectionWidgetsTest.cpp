@@ -98,6 +98,19 @@ TEST_F(DnsConnectionWidgetsTest, TheBadgeFollowsTheEndpointAndTheDialogRechecksO
     EXPECT_FALSE(shell->context().dnsConnectionCubit->isMonitoring());
 }
 
+TEST_F(DnsConnectionWidgetsTest, TheBadgeSaysWhenNoPortIsStored)
+{
+    createShell();
+    auto *badge = new DnsConnectionStatus(shell->context(), shell);
+    badge->show();
+    // The load has ended once the holder has checked the (missing) endpoint.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->context().dnsConnectionCubit->isMonitoring(); }));
+    drainEvents();
+    EXPECT_EQ(badge->labelText(), QStringLiteral("Data service port: not set"));
+    EXPECT_EQ(badge->accessibleName(), QStringLiteral("Data service port: not set"));
+    delete badge;
+}
+
 class KepwareBadgeTest : public KepwareScreenTestFixture
 {};
 

@@ -62,7 +62,9 @@ class KepwareDevicesScreenTest : public KepwareScreenTestFixture
 {
 protected:
     // Export, delete and import, each left running when the screen goes.
-    void workEndsAfterTheScreenWent(bool deletedLater);
+    // How many of its three pieces of work were still running once the screen
+    // had gone: only those prove anything about what follows.
+    int workEndsAfterTheScreenWent(bool deletedLater);
 
     QList<KepwareGroupCard *> groupCards() const
     {
@@ -727,14 +729,16 @@ TEST_F(KepwareDevicesScreenTest, WorkThatEndsAfterTheScreenWentDoesNothingMore)
     // The screen that went is deleted at once, or hidden and deleted only later.
     for (const bool deletedLater : {false, true}) {
         SCOPED_TRACE(deletedLater ? "deleted later" : "deleted at once");
-        workEndsAfterTheScreenWent(deletedLater);
+        const int endedAfterTheScreenWent = workEndsAfterTheScreenWent(deletedLater);
         if (HasFatalFailure())
             return;
+        EXPECT_EQ(endedAfterTheScreenWent, 3);
     }
 }
 
-void KepwareDevicesScreenTest::workEndsAfterTheScreenWent(bool deletedLater)
+int KepwareDevicesScreenTest::workEndsAfterTheScreenWent(bool deletedLater)
 {
+    int endedAfterTheScreenWent = 0;
     setDevices({{"T000.07", 40000}});
     const qsizetype questionsBefore = fileChooser.questions().size();
     std::optional<ReplacedScreenHold> hold;
@@ -756,10 +760,14 @@ void KepwareDevicesScreenTest::workEndsAfterTheScreenWent(bool deletedLater)
 
     // An export whose device load is still running.
     openScreen();
-    core.addFault({{"operation", "GetKepwareDevices"}, {"delayMs", 600}, {"times", 1}});
+    core.addFault({{"operation", "GetKepwareDevices"}, {"delayMs", 2500}, {"times", 1}});
     click(Names::exportButton);
-    ASSERT_TRUE(coreCubit()->is<ShowLoading>());
+    if (!coreCubit()->is<ShowLoading>()) {
+        ADD_FAILURE() << "the export's device load did not start";
+        return endedAfterTheScreenWent;
+    }
     leaveScreen();
+    endedAfterTheScreenWent += coreCubit()->is<ShowLoading>() ? 1 : 0;
     waitUntilLoaded();
     expectNothingMore();
 
@@ -768,18 +776,25 @@ void KepwareDevicesScreenTest::workEndsAfterTheScreenWent(bool deletedLater)
     pressGroup(QStringLiteral("T000"));
     pressOnCard(QStringLiteral("T000.07"), Names::deleteButton);
     QWidget *dialog = waitForVisible(window.get(), QLatin1String(Names::deleteDialog));
-    ASSERT_NE(dialog, nullptr);
-    core.addFault({{"operation", "RemoveKepwareDevice"}, {"delayMs", 600}, {"times", 1}});
+    if (dialog == nullptr) {
+        ADD_FAILURE() << "no delete dialog";
+        return endedAfterTheScreenWent;
+    }
+    core.addFault({{"operation", "RemoveKepwareDevice"}, {"delayMs", 2500}, {"times", 1}});
     clickAsOperator(buttonWithText(dialog, QStringLiteral("Delete")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coreCubit()->is<ShowLoading>(); }));
+    if (!QTest::qWaitFor([&] { return coreCubit()->is<ShowLoading>(); })) {
+        ADD_FAILURE() << "the delete did not start";
+        return endedAfterTheScreenWent;
+    }
     leaveScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coreCubit()->is<KepwareDeviceDeleted>(); }));
+    endedAfterTheScreenWent += coreCubit()->is<ShowLoading>() ? 1 : 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coreCubit()->is<KepwareDeviceDeleted>(); }));
     expectNothingMore();
 
     // An import whose rows are still running: they go on, but no summary and
     // no reload follow.
     openScreen();
-    core.addFault({{"operation", "CreateKepwareDevice"}, {"delayMs", 300}});
+    core.addFault({{"operation", "CreateKepwareDevice"}, {"delayMs", 1000}});
     const QString sheet = files.filePath(QStringLiteral("devices.xlsx"));
     writeFile(sheet, test_support::xlsxWrittenByLibxlsxwriter({{QStringLiteral("Device Name"), QStringLiteral("Port")},
                                                                {QStringLiteral("T001.01"), 41001.0},
@@ -788,22 +803,27 @@ void KepwareDevicesScreenTest::workEndsAfterTheScreenWent(bool deletedLater)
     const test_support::HandledReplies handled(network);
     const qsizetype requestsBefore = core.requests().size();
     click(Names::importButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isImporting(); }));
+    if (!QTest::qWaitFor([&] { return screen->isImporting(); })) {
+        ADD_FAILURE() << "the import did not start";
+        return endedAfterTheScreenWent;
+    }
     leaveScreen();
+    endedAfterTheScreenWent += core.state()["devices"].size() < 2u ? 1 : 0;
     const int loadsBefore = requestsNamed(QStringLiteral("GetKepwareDevices"));
     // The import has ended once both rows are in and the program has handled
     // every answer the service gave since it began.
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return core.state()["devices"].size() == 2u &&
                    handled.count() == static_cast<int>(core.requests().size() - requestsBefore);
         },
-        10000));
+        20000));
     EXPECT_FALSE(coreCubit()->is<ShowLoading>()) << "the devices are loaded again";
     EXPECT_EQ(requestsNamed(QStringLiteral("GetKepwareDevices")), loadsBefore);
     drainEvents();
     EXPECT_EQ(shell->router()->currentRoute(), QStringLiteral("/home"));
     EXPECT_EQ(notice(), QString());
+    return endedAfterTheScreenWent;
 }
 
 } // namespace

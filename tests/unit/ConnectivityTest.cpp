@@ -95,17 +95,26 @@ TEST(ConnectivityCubitTest, ChecksAtStartThenFollowsLinkChanges)
 TEST(ConnectivityCubitTest, AHolderGoneDuringACheckIsLeftAlone)
 {
     FakeNetworkLink link;
-    ConnectivityService service(&link, QStringLiteral("probe.example"), [](QString) -> QCoro::Task<bool> {
+    bool answered = false;
+    ConnectivityService service(&link, QStringLiteral("probe.example"), [&answered](QString) -> QCoro::Task<bool> {
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(20);
         co_await timer;
+        answered = true;
         co_return true;
     });
+    test_support::RecordingObserver observer;
     auto *cubit = new ConnectivityCubit(&service);
     QCoro::Task<> check = cubit->checkConnectivity();
+    ASSERT_FALSE(answered); // the holder goes while its lookup is under way
     delete cubit;
     runTask(std::move(check));
+
+    // The answer came after the holder had gone, and nothing was published for it.
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(observer.nextStates(QStringLiteral("ConnectivityCubit")),
+              QStringList{QStringLiteral("ConnectivityChecking()")});
 }
 
 } // namespace

@@ -28,8 +28,10 @@ TEST(InstallationFolderTest, FolderFieldsFollowThePathStyle)
     } cases[] = {
         {PathStyle::Windows, "D:/stack/", {"D:\\stack", "D:\\stack\\tamso-bus-cli"}},
         {PathStyle::Windows, "  D:\\My Stack\\\\ ", {"D:\\My Stack", "D:\\My Stack\\tamso-bus-cli"}},
-        // A drive root keeps its separator.
-        {PathStyle::Windows, "C:/", {"C:\\", "C:\\\\tamso-bus-cli"}},
+        // A drive root keeps its separator, and the tool folder gets no second one.
+        {PathStyle::Windows, "C:/", {"C:\\", "C:\\tamso-bus-cli"}},
+        {PathStyle::Windows, "C:\\", {"C:\\", "C:\\tamso-bus-cli"}},
+        {PathStyle::Posix, "/", {"/", "/tamso-bus-cli"}},
         {PathStyle::Posix, " /opt/stack// ", {"/opt/stack", "/opt/stack/tamso-bus-cli"}},
     };
     for (const auto &testCase : cases) {

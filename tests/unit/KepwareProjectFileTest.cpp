@@ -187,9 +187,9 @@ TEST(KepwareProjectFileTest, FilesInTheWritersFormSyncOnTheirBytesExactlyAsOnThe
     const std::vector<Case> cases{
         {"odd project", withMark(oddText), oddDeviceLists},
         {"odd project without a byte-order mark", oddText, oddDeviceLists},
-        // The shipped file ends in a line break, which the writer does not write.
-        {"shipped template without its last line break",
-         readKepwareTemplateText().toUtf8().chopped(1),
+        // The shipped file is in the writer's form too, to its last byte.
+        {"shipped template",
+         readKepwareTemplateText().toUtf8(),
          {{}, devicesOf({{QStringLiteral("Mitsubishi.01"), 1}, {QStringLiteral("Mitsubishi.02"), 2}})}},
         {"generated project", withMark(generated), {plant, everyThirdMoved(plant), {}}},
         {"written-back export", withMark(plantExportWritten), {plantExportDevices, {}}},

@@ -1,5 +1,6 @@
 #include "common/SingleInstanceManager.h"
 #include "common/AppLogger.h"
+#include "common/AppSettings.h"
 #include "support/EventLoopMarkers.h"
 #include "support/LogFileFixture.h"
 #include "support/TaskTestHelpers.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <utility>
 
 using test_support::runTask;
 
@@ -65,13 +68,14 @@ TEST_F(SingleInstanceManagerTest, WithoutALockTheFirstInstanceCreatesOneHoldingI
     EXPECT_TRUE(manager.isKeepingLockAlive());
 }
 
-TEST_F(SingleInstanceManagerTest, OnlyALockOlderThanThirtyWholeSecondsIsTakenOver)
+TEST_F(SingleInstanceManagerTest, OnlyALockOlderThanTheStaleAgeInWholeSecondsIsTakenOver)
 {
     struct Case
     {
         milliseconds age;
         bool first;
         QString removedLine; // empty: nothing removed
+        qint64 staleAgeSeconds = SingleInstanceManager::kDefaultStaleAgeSeconds;
     };
     const Case cases[] = {
         {seconds(0), false, {}},
@@ -79,13 +83,19 @@ TEST_F(SingleInstanceManagerTest, OnlyALockOlderThanThirtyWholeSecondsIsTakenOve
         {milliseconds(30999), false, {}}, // fractions are dropped
         {seconds(31), true, QStringLiteral("Removed stale lock file (age: 31s)")},
         {seconds(3600), true, QStringLiteral("Removed stale lock file (age: 3600s)")},
+        // A shorter age from the settings.
+        {seconds(3), false, {}, 3},
+        {seconds(4), true, QStringLiteral("Removed stale lock file (age: 4s)"), 3},
+        {seconds(31), false, {}, 60},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.age.count());
+        SCOPED_TRACE(QStringLiteral("age %1 ms, stale after %2 s").arg(c.age.count()).arg(c.staleAgeSeconds).toStdString());
         QFile::remove(logPath());
         writeLock("2020-01-01T00:00:00.000", c.age);
 
-        SingleInstanceManager manager(options());
+        SingleInstanceManager::Options configured = options();
+        configured.staleAgeSeconds = c.staleAgeSeconds;
+        SingleInstanceManager manager(configured);
         EXPECT_EQ(runTask(manager.isFirstInstance()), c.first);
 
         const QStringList messages = loggedMessages();
@@ -99,6 +109,27 @@ TEST_F(SingleInstanceManagerTest, OnlyALockOlderThanThirtyWholeSecondsIsTakenOve
             EXPECT_EQ(contentOf(lockPath()), "2020-01-01T00:00:00.000");
             EXPECT_FALSE(manager.isKeepingLockAlive());
         }
+    }
+}
+
+TEST_F(SingleInstanceManagerTest, ALiveLockIsTouchedSeveralTimesWithinTheStaleAge)
+{
+    SingleInstanceManager::Options shortAge = options(seconds(10));
+    shortAge.staleAgeSeconds = 3;
+    EXPECT_EQ(SingleInstanceManager(shortAge).keepAlivePeriod(), milliseconds(1000));
+    SingleInstanceManager::Options defaultAge = options(seconds(10));
+    EXPECT_EQ(SingleInstanceManager(defaultAge).keepAlivePeriod(), seconds(10));
+}
+
+TEST(SingleInstanceSettingsTest, TheStaleAgeComesFromTheSettingsWithASafeFallback)
+{
+    const QTemporaryDir folder;
+    const QString ini = folder.filePath(QStringLiteral("settings.ini"));
+    AppSettings settings(ini);
+    EXPECT_EQ(settings.staleLockAgeSeconds(), 30);
+    for (const auto &[written, read] : {std::pair{"5", 5}, std::pair{"0", 30}, std::pair{"-4", 30}, std::pair{"x", 30}}) {
+        settings.setValue(AppSettings::kStaleLockAgeSeconds, QString::fromLatin1(written));
+        EXPECT_EQ(settings.staleLockAgeSeconds(), read) << written;
     }
 }
 

@@ -87,6 +87,7 @@ QByteArray settingsText(const AppSettings &settings, QStringList &secrets)
         {AppSettings::kPackageDownloadStallTimeoutMs, QString::number(settings.packageDownloadStallTimeoutMs())},
         {AppSettings::kHomeStatusPollIntervalMs, QString::number(settings.homeStatusPollIntervalMs())},
         {AppSettings::kOperationLogLines, QString::number(settings.operationLogLines())},
+        {AppSettings::kStaleLockAgeSeconds, QString::number(settings.staleLockAgeSeconds())},
         {AppSettings::kNotifyServiceStops, switchText(settings.notifyServiceStops())},
         {AppSettings::kPreviewSpreadsheetImport, switchText(settings.previewSpreadsheetImport())},
         {AppSettings::kFleetReportingEnabled, switchText(settings.fleetReportingEnabled())},

@@ -46,7 +46,9 @@ QString ConnectivityIndicator::shownState() const
 
 void ConnectivityIndicator::render()
 {
-    if (m_cubit->is<ConnectivityChecking>())
+    // Before the first check ends nothing is known: the spinner, never a
+    // green icon that no check has earned.
+    if (m_cubit->is<ConnectivityChecking>() || m_cubit->is<ConnectivityInitial>())
         m_layers->setCurrentWidget(m_spinner);
     else if (m_cubit->is<ConnectivityDisconnected>())
         m_layers->setCurrentWidget(m_disconnected);

@@ -115,7 +115,9 @@ void DnsConnectionStatus::render()
     m_icons->setCurrentWidget(checkingOnRequest ? static_cast<QWidget *>(m_spinner) : m_icon);
     const QString icon = reachable ? QStringLiteral(":/ui/icons/wifi.svg") : QStringLiteral(":/ui/icons/wifi_off.svg");
     m_icon->setPixmap(QIcon(icon).pixmap(14, 14));
-    m_text->setText(QStringLiteral("Data service port: ") + m_port);
+    // Nothing stored yet: say so, rather than repeat the label as its value.
+    const QString port = m_port.isEmpty() ? QStringLiteral("not set") : m_port;
+    m_text->setText(QStringLiteral("Data service port: ") + port);
     setProperty("tone", tone);
     style()->unpolish(this);
     style()->polish(this);

@@ -42,7 +42,7 @@ private:
     ScreenContext m_context;
     bool m_lastKnownResult = false;
     bool m_monitoring = false;
-    QString m_port = QStringLiteral("Data service port");
+    QString m_port; // the stored uplink port; empty until one is loaded
     QStackedLayout *m_icons;
     Spinner *m_spinner;
     QLabel *m_icon;
