@@ -315,8 +315,9 @@ TEST_F(SupportBundleTest, APublicTomlThatIsNotTomlIsCarriedLineByLineWithItsSecr
     EXPECT_TRUE(toml.contains(QStringLiteral("\ndbport = 5550\n")));
     test_support::SecretScan scan;
     scan.addSecrets({password, inlineSecret});
-    for (const auto &[name, bytes] : bundleFiles().asKeyValueRange())
-        scan.addText(name, QString::fromUtf8(bytes));
+    const QMap<QString, QByteArray> files = bundleFiles();
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        scan.addText(file.key(), QString::fromUtf8(file.value()));
     EXPECT_EQ(scan.leaks(), QStringList());
 }
 

@@ -254,11 +254,12 @@ QString redactedTomlLines(const QString &text, const QString &place, FoundSecret
             if (value.startsWith(quotes) && value.count(quotes) == 1)
                 openQuotes = quotes;
         }
+        // A value whose quotes do not close is a secret all the same.
         QString inner = value;
-        for (const QChar quote : {QLatin1Char('"'), QLatin1Char('\'')}) {
-            while (inner.size() >= 2 && inner.front() == quote && inner.back() == quote)
-                inner = inner.mid(1, inner.size() - 2);
-        }
+        while (!inner.isEmpty() && (inner.front() == QLatin1Char('"') || inner.front() == QLatin1Char('\'')))
+            inner.remove(0, 1);
+        while (!inner.isEmpty() && (inner.back() == QLatin1Char('"') || inner.back() == QLatin1Char('\'')))
+            inner.chop(1);
         found.add(name, inner.trimmed());
         kept.append(equals < 0 ? hidden : line.left(equals + 1) + QStringLiteral(" \"") + hidden + QLatin1Char('"'));
     }
