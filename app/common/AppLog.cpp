@@ -1,6 +1,7 @@
 #include "common/AppLog.h"
 
 #include "common/OperationLogFile.h"
+#include "common/UrlUserInfoMask.h"
 
 AppLog::AppLog(QObject *parent)
     : QObject(parent)
@@ -8,8 +9,10 @@ AppLog::AppLog(QObject *parent)
 
 AppLog::~AppLog() = default;
 
-void AppLog::append(const QString &line)
+void AppLog::append(const QString &given)
 {
+    // Whoever wrote the line, a URL's password never reaches the panel or the file.
+    const QString line = maskUrlUserInfo(given);
     const QDateTime now = QDateTime::currentDateTime();
     m_logs.append(line);
     m_arrivals.append(now);

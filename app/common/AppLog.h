@@ -10,7 +10,7 @@
 class OperationLogFile;
 
 // The program-wide list of operation log lines shown by the log panel. Lines
-// are stored exactly as given (most end in "\n"), each with the time it
+// are stored as given (most end in "\n"), a URL's password masked, each with the time it
 // arrived beside it. Only the newest `capacity` lines stay in memory; with a
 // file attached every line is also written there as it arrives, so nothing
 // is lost to the bound or on exit. Nothing here reaches the application log.

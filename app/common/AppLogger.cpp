@@ -4,6 +4,7 @@
 #include "common/Console.h"
 #include "common/DocumentsFile.h"
 #include "common/LocalTimestamp.h"
+#include "common/UrlUserInfoMask.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,8 +50,9 @@ QCoro::Task<> AppLogger::initialize()
     co_return;
 }
 
-QCoro::Task<> AppLogger::log(QString message)
+QCoro::Task<> AppLogger::log(QString given)
 {
+    const QString message = maskUrlUserInfo(given);
     const std::optional<QString> path = m_path;
     try {
         if (path)

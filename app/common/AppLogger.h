@@ -13,7 +13,8 @@ class KnownFolders;
 
 // The application log file `tamso_dozi.log` in the user's Documents folder:
 // start-up, single-instance and run-at-logon lines, "[{timestamp}] {message}",
-// UTF-8, one open/append/close per line. Every message is echoed to the console.
+// UTF-8, one open/append/close per line, a URL's password masked. Every message
+// is echoed to the console.
 // Failures never reach the caller; they become console lines. The program has
 // one, built by its composition root.
 class AppLogger

@@ -255,6 +255,7 @@ TEST_F(BusCliRepoDownloadTest, APasswordInTheAddressReachesNoTextLineOrConsole)
     const QString consoleText = console.finish();
 
     EXPECT_EQ(texts.last(), QStringLiteral("normal: succeeded"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Download http://operator:<hidden>@127.0.0.1:")));
     test_support::SecretScan scan;
     scan.addSecret(password);
     scan.addLines(QStringLiteral("the failure texts"), texts);
@@ -288,7 +289,7 @@ TEST_F(BusCliRepoDownloadTest, OnlyHttpsOrThisMachinesHttpIsFetched)
     ASSERT_TRUE(withPassword);
     EXPECT_FALSE(withPassword->contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(logText().contains(QStringLiteral("s3cret")));
-    EXPECT_TRUE(logText().contains(QStringLiteral("Download http://operator@releases.example.com/")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Download http://operator:<hidden>@releases.example.com/")));
 }
 
 TEST_F(BusCliRepoDownloadTest, APinnedDigestMustMatchBeforeAnythingIsWritten)

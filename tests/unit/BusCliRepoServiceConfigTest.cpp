@@ -435,6 +435,29 @@ TEST_F(ServiceConfigTest, AddressWritePassesTheDnsAsOneUnchangedArgument)
               modifyCall(QStringLiteral("tamso-core"), QStringLiteral("mqtt_mask_port"), 2123));
 }
 
+TEST_F(ServiceConfigTest, AddressWriteGivesTheToolThePasswordAndNoLogOrFailureText)
+{
+    const QString password = QStringLiteral("Dns-Sesame-5521");
+    const QString dns = QStringLiteral("mqtts://panel:%1@mqtt.example.com:8883").arg(password);
+    const QString shown = QStringLiteral("mqtts://panel:<hidden>@mqtt.example.com:8883");
+    writePublicTomlPorts(5550, 2220, 12345);
+    stack.addFault(failingCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("tamso-core"),
+                                   QStringLiteral("--field"), QStringLiteral("app_url")}));
+
+    const std::optional<QString> failure = failureText(repo().applyTamsoCoreDnsAndMaskPort(basedCmd(), 2123, dns));
+
+    const QList<SimulatedCall> calls = stack.calls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0].args.last(), dns); // the tool gets the address whole
+    EXPECT_TRUE(logLines().contains(
+        QStringLiteral("Excute cmd: modify --name tamso-core --field server_name --value \"%1\"\n").arg(shown)));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QStringLiteral("--field app_url --value \"%1\"").arg(shown)))
+        << failure->toStdString();
+    EXPECT_FALSE(failure->contains(password));
+    EXPECT_FALSE(logText().contains(password));
+}
+
 TEST_F(ServiceConfigTest, AddressWriteEndsAtAFailedCommand)
 {
     stack.addFault(failingCommand({QStringLiteral("modify"), QStringLiteral("--name"), QStringLiteral("tamso-core"),

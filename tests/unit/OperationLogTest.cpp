@@ -1,8 +1,10 @@
 // The operation log: bounded in memory, every line on disk in rotating files,
 // searched and saved as a whole.
 #include "common/AppLog.h"
+#include "common/AppLogger.h"
 #include "common/OperationLogFile.h"
 #include "home/logic/log/OperationLogView.h"
+#include "support/PlatformFakes.h"
 #include "support/TaskTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +168,40 @@ TEST(OperationLogTest, EachLineOfTheSnapshotCarriesTheTimeOfTheLineThatBeganIt)
         EXPECT_EQ(snapshot.text, row.lines.join(QString()));
         EXPECT_EQ(snapshot.lineTimes, row.lineTimes);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Whoever writes a URL into the operation log or the application log, its
+// password reaches neither memory, nor a file, nor the console.
+TEST(OperationLogTest, AUrlsPasswordReachesNoLogWhoeverWritesIt)
+{
+    const QString line = QStringLiteral("Excute cmd: modify --name tamso-core --field server_name --value "
+                                        "\"mqtts://panel:Log-Sesame-81@mqtt.example.com:8883\"\n");
+    const QString masked = QStringLiteral("Excute cmd: modify --name tamso-core --field server_name --value "
+                                          "\"mqtts://panel:<hidden>@mqtt.example.com:8883\"\n");
+    QTemporaryDir folder;
+    AppLog appLog;
+    auto file = std::make_unique<OperationLogFile>(folder.filePath(QStringLiteral("ops.log")));
+    const OperationLogFile *written = file.get();
+    appLog.attachFile(std::move(file));
+    QStringList announced;
+    QObject::connect(&appLog, &AppLog::lineAppended, [&announced](const QString &shown) { announced << shown; });
+    appLog.append(line);
+    EXPECT_EQ(appLog.logs(), QStringList{masked});
+    EXPECT_EQ(announced, QStringList{masked});
+    EXPECT_EQ(withoutTimes(allFilesText(*written)), QStringList{masked.trimmed()});
+
+    test_support::FolderKnownFolders folders(folder.path());
+    AppLogger logger(folders);
+    runTask(logger.initialize());
+    testing::internal::CaptureStdout();
+    runTask(logger.log(QStringLiteral("Fetching https://op:Log-Sesame-82@releases.example.com/base")));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "Fetching https://op:<hidden>@releases.example.com/base\n");
+    EXPECT_TRUE(fileText(*logger.logFilePath()).endsWith(QStringLiteral("] Fetching https://op:<hidden>@releases.example.com/base\n")));
 }
 
 } // namespace

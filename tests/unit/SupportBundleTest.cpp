@@ -4,6 +4,7 @@
 #include "home/logic/support/SupportBundleFlow.h"
 
 #include "common/AppLogger.h"
+#include "common/OperationLogFile.h"
 #include "common/records/FleetBrokerCredentials.h"
 #include "home/logic/support/SupportBundleQuestions.h"
 #include "support/PlatformFakes.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QUrl>
 #include <QTemporaryDir>
 
 namespace {
@@ -42,9 +44,10 @@ const QStringList kBundleFiles{
 class ScriptedBundleQuestions final : public SupportBundleQuestions
 {
 public:
-    QCoro::Task<bool> confirmContents(QStringList contents) override
+    QCoro::Task<bool> confirmContents(QStringList contents, QStringList tooShort) override
     {
         shownContents = contents;
+        tooShortToSearch = tooShort;
         co_return confirm;
     }
     QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString suggestedName, QString) override
@@ -58,6 +61,7 @@ public:
     bool confirm = true;
     std::optional<QString> path;
     QStringList shownContents;
+    QStringList tooShortToSearch;
     QString suggested;
 };
 
@@ -79,6 +83,7 @@ protected:
         return withLogFile;
     }
     QString bundlePath() const { return output.filePath(QStringLiteral("bundle.zip")); }
+    QString operationLogPath() const { return OperationLogFile::pathBeside(*logger.logFilePath()); }
     // Every kind of secret the program keeps, in every place it keeps one.
     void plantSecrets()
     {
@@ -184,6 +189,136 @@ TEST_F(SupportBundleTest, TheBundleCarriesWhatSupportNeedsWithEverySecretHidden)
     EXPECT_EQ(records["password"], "<hidden>");
     EXPECT_EQ(records["refreshToken"], "<hidden>");
     EXPECT_TRUE(records.contains("app_port_config"));
+}
+
+// Every form a secret can take where the bundle looks: values that parse as
+// JSON under a secret's name, URLs with a password (plain, percent-encoded,
+// encoded inside another URL) in the settings, the records, public.toml and
+// lines an older program wrote, secrets in TOML inline tables and multi-line
+// strings and under short key names, tokens nobody stores any more in old log
+// lines, and a secret too short to be searched for.
+TEST_F(SupportBundleTest, NoSecretInAnyFormLeavesInAnyEntry)
+{
+    const QString jwt = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJvbGQtdXNlciJ9.b2xkLXNpZ25hdHVyZS14eXo");
+    const QString oldHexToken = QStringLiteral("5f2b9c0e7a4d1e3f8b6a0c2d4e6f8a1b");
+    const QString oldBearer = QStringLiteral("Rotated-Bearer-6a1f");
+    const QString jsonArraySecret = QStringLiteral("90817263");
+    const QString jsonObjectSecret = QStringLiteral("Json-Token-8841");
+    const QString releasePassword = QStringLiteral("Rel-Pass/3302");
+    const QString dnsPassword = QStringLiteral("Dns@Pass-7");
+    const QString appUrlPassword = QStringLiteral("App-Pass-1190");
+    const QString encodedUrlPassword = QStringLiteral("Ota-Enc-5521");
+    const QString oldLogUrlPassword = QStringLiteral("Old-Url-4410");
+    const QString shortSecret = QStringLiteral("Q7!");
+    const QStringList tomlSecrets{QStringLiteral("Inline-Pw-77"), QStringLiteral("Multi-Tok-55"),
+                                  QStringLiteral("Pwd-Val-66"),   QStringLiteral("Pass-Val-12"),
+                                  QStringLiteral("Auth-Val-88"),  QStringLiteral("SecretKey-99")};
+
+    ASSERT_TRUE(runTask(secureStorage.writeData(QStringLiteral("password"),
+                                                QStringLiteral("[%1]").arg(jsonArraySecret)))
+                    .isSuccess());
+    ASSERT_TRUE(runTask(secureStorage.writeData(QStringLiteral("accessToken"),
+                                                QStringLiteral("{\"a\":\"%1\"}").arg(jsonObjectSecret)))
+                    .isSuccess());
+    QUrl dnsUrl(QStringLiteral("mqtts://mqtt.example.com:8883"));
+    dnsUrl.setUserName(QStringLiteral("panel"));
+    dnsUrl.setPassword(dnsPassword);
+    ASSERT_TRUE(runTask(secureStorage.saveDnsPortConfig(
+                            DnsPortConfigModel{QStringLiteral("mqtt.example.com"), 8883, 2221, dnsUrl.toString()}))
+                    .isSuccess());
+    QUrl release(QStringLiteral("https://releases.example.com/base"));
+    release.setUserName(QStringLiteral("op"));
+    release.setPassword(releasePassword);
+    setSetting(QLatin1String(AppSettings::kReleaseRepositoryBaseUrl), release.toString());
+    setSetting(QLatin1String(AppSettings::kUninstallConfirmPassword), shortSecret);
+
+    const QString encodedOtaUrl = QString::fromLatin1(
+        QUrl::toPercentEncoding(QStringLiteral("https://ota:%1@ota.example.com/x").arg(encodedUrlPassword)));
+    stack.writePublicToml(QStringLiteral("[postgres]\ndbport = 5550\n"
+                                         "[tamso_core]\nport = 12345\n"
+                                         "app_url = \"https://app:%1@app.example.com\"\n"
+                                         "ota_url = \"%2\"\n"
+                                         "db = { host = \"127.0.0.1\", pass = \"%3\" }\n"
+                                         "token = \"\"\"\n%4\n\"\"\"\n"
+                                         "pwd = \"%5\"\npass = '%6'\nauth = \"%7\"\nsecret_key = \"%8\"\n")
+                              .arg(appUrlPassword, encodedOtaUrl, tomlSecrets[0], tomlSecrets[1], tomlSecrets[2],
+                                   tomlSecrets[3], tomlSecrets[4], tomlSecrets[5]));
+
+    // Lines an older program wrote, before anything was masked at the source.
+    const QString oldUrlLine =
+        QStringLiteral("Excute cmd: modify --name tamso-core --field server_name --value \"mqtts://panel:%1@old.example\"\n")
+            .arg(oldLogUrlPassword);
+    {
+        OperationLogFile older(operationLogPath());
+        const QDateTime at = QDateTime::currentDateTime();
+        older.append(at, oldUrlLine);
+        older.append(at, QStringLiteral("Response: {\"data\":{\"session\":\"%1\",\"t\":\"%2\"}}\n").arg(oldHexToken, jwt));
+        older.append(at, QStringLiteral("Header Bearer %1 sent\n").arg(oldBearer));
+        older.append(at, QStringLiteral("{\"pwd\":\"%1\"}\n").arg(shortSecret));
+    }
+    appLog.attachFile(std::make_unique<OperationLogFile>(operationLogPath()));
+    appLog.append(QStringLiteral("Loaded %1\n").arg(jsonObjectSecret));
+    {
+        QFile applicationLog(*logger.logFilePath());
+        ASSERT_TRUE(applicationLog.open(QIODevice::Append));
+        applicationLog.write(QStringLiteral("[2026-01-01T00:00:00.000] Fetching %1\n")
+                                 .arg(release.toString(QUrl::FullyEncoded))
+                                 .toUtf8());
+    }
+
+    const std::optional<SupportBundleOutcome> outcome = runTask(flow.run());
+    ASSERT_TRUE(outcome && outcome->saved) << (outcome ? outcome->text.toStdString() : std::string());
+
+    const QMap<QString, QByteArray> files = bundleFiles();
+    ASSERT_EQ(files.size(), kBundleFiles.size());
+    test_support::SecretScan scan;
+    scan.addSecrets({jwt, oldHexToken, oldBearer, jsonArraySecret, jsonObjectSecret, releasePassword, dnsPassword,
+                     appUrlPassword, encodedUrlPassword, oldLogUrlPassword, shortSecret});
+    scan.addSecrets(tomlSecrets);
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        scan.addText(file.key(), QString::fromUtf8(file.value()));
+    EXPECT_EQ(scan.leaks(), QStringList());
+
+    // The operator is told which secret could not be searched for, and where it stands.
+    EXPECT_EQ(questions.tooShortToSearch, (QStringList{QStringLiteral("uninstallConfirmPassword (settings.txt)"),
+                                                       QStringLiteral("pwd (operations.log)")}));
+
+    // A URL keeps all but its password.
+    const auto text = [&files](const char *name) { return QString::fromUtf8(files.value(QLatin1String(name))); };
+    EXPECT_TRUE(text("settings.txt").contains(
+        QStringLiteral("releaseRepositoryBaseUrl = https://op:<hidden>@releases.example.com/base\n")))
+        << text("settings.txt").toStdString();
+    EXPECT_TRUE(text("operations.log").contains(
+        QStringLiteral("--field server_name --value \"mqtts://panel:<hidden>@old.example\"")));
+    EXPECT_TRUE(text("public.toml").contains(QStringLiteral("https://app:<hidden>@app.example.com")))
+        << text("public.toml").toStdString();
+    EXPECT_TRUE(text("public.toml").contains(QStringLiteral("port = 12345")));
+    const Json records = Json::parse(files.value(QStringLiteral("records.json")).toStdString());
+    EXPECT_EQ(records["dns_port_config"]["dnsUrl"], "mqtts://panel:<hidden>@mqtt.example.com:8883");
+    EXPECT_EQ(records["dns_port_config"]["uplink"], 8883);
+    EXPECT_EQ(records["password"], "<hidden>");
+    EXPECT_EQ(records["accessToken"], "<hidden>");
+}
+
+// public.toml that is not TOML is carried with every line naming a secret
+// hidden, under a note that says it could not be read.
+TEST_F(SupportBundleTest, APublicTomlThatIsNotTomlIsCarriedLineByLineWithItsSecretsHidden)
+{
+    const QString password = QStringLiteral("Broken-Pw-3381");
+    const QString inlineSecret = QStringLiteral("Broken-Inline-2290");
+    stack.writePublicToml(QStringLiteral("[postgres]\ndbport = 5550\npassword = \"%1\ndb = { auth = \"%2\" }\n")
+                              .arg(password, inlineSecret));
+    const std::optional<SupportBundleOutcome> outcome = runTask(flow.run());
+    ASSERT_TRUE(outcome && outcome->saved);
+    const QString toml = QString::fromUtf8(bundleFiles().value(QStringLiteral("public.toml")));
+    EXPECT_TRUE(toml.startsWith(QStringLiteral("# public.toml could not be read as TOML (line "))) << toml.toStdString();
+    EXPECT_TRUE(toml.contains(QStringLiteral("\ndbport = 5550\n")));
+    test_support::SecretScan scan;
+    scan.addSecrets({password, inlineSecret});
+    const QMap<QString, QByteArray> files = bundleFiles();
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        scan.addText(file.key(), QString::fromUtf8(file.value()));
+    EXPECT_EQ(scan.leaks(), QStringList());
 }
 
 TEST_F(SupportBundleTest, CancellingWritesNothingAFailedWriteSaysSoAndATypedNameGetsItsExtension)

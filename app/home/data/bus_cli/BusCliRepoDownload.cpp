@@ -6,6 +6,7 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/Console.h"
+#include "common/UrlUserInfoMask.h"
 #include "home/data/bus_cli/FolderContent.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/bus_cli/ZipExtraction.h"
@@ -62,24 +63,20 @@ QString packageVersionOf(const QString &zipName)
 // The address as logs and failure texts show it: a password in it stays out.
 QString shownAddress(const QString &address)
 {
-    const QUrl url(address);
-    return url.password().isEmpty() ? address : url.toDisplayString(QUrl::RemovePassword);
+    return maskUrlUserInfo(address);
 }
 
 // `text` with the password of `address` taken out, however the text came to
 // hold it (Qt's error texts quote the whole address, servers echo it).
 QString withoutAddressPassword(QString text, const QString &address)
 {
-    const QUrl url(address);
-    const QString password = url.password(QUrl::FullyDecoded);
-    if (password.isEmpty())
-        return text;
-    const QString shown = shownAddress(address);
-    for (const QString &form : {address, url.toString(), url.toString(QUrl::FullyEncoded)})
-        text.replace(form, shown);
-    const QString encodedPassword = QString::fromLatin1(QUrl::toPercentEncoding(password));
-    for (const QString &form : {password, url.password(QUrl::FullyEncoded), encodedPassword})
-        text.replace(form, QStringLiteral("<hidden>"));
+    QStringList passwords;
+    maskUrlUserInfo(address, passwords);
+    text = maskUrlUserInfo(text);
+    for (const QString &password : std::as_const(passwords)) {
+        for (const QString &form : {password, QString::fromLatin1(QUrl::toPercentEncoding(password))})
+            text.replace(form, QStringLiteral("<hidden>"));
+    }
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/AppException.h"
 #include "common/Console.h"
+#include "common/UrlUserInfoMask.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/StackConstants.h"
 
@@ -72,7 +73,9 @@ QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command) const
         Console::write(result.standardOutput);
         if (!result.standardError.isEmpty()) {
             self.log(result.standardError + QLatin1Char('\n'));
-            throw TextFailure(QStringLiteral("Excuted %1 got error: %2").arg(command.text(), result.standardError));
+            // The tool may echo an address it was given.
+            throw TextFailure(maskUrlUserInfo(
+                QStringLiteral("Excuted %1 got error: %2").arg(command.text(), result.standardError)));
         }
         self.log(result.standardOutput);
         self.log(QStringLiteral("Done\n"));
@@ -84,7 +87,7 @@ QCoro::Task<> BusCliRepo::excuteCLICmd(CommandLine command) const
         failure = exceptionText(error);
     }
     self.log(QStringLiteral("Excuted %1 catch error: %2\n\n").arg(summary, failure));
-    throw TextFailure(QStringLiteral("Excuted %1 catch error: %2").arg(command.text(), failure));
+    throw TextFailure(maskUrlUserInfo(QStringLiteral("Excuted %1 catch error: %2").arg(command.text(), failure)));
 }
 
 QCoro::Task<bool> BusCliRepo::checkWindowsServiceExists(QString name) const

@@ -1,9 +1,12 @@
 #include "home/data/bus_cli/CommandLine.h"
 
+#include "common/UrlUserInfoMask.h"
+
 namespace {
 
-QString describeElement(const QString &element)
+QString describeElement(const QString &given)
 {
+    const QString element = maskUrlUserInfo(given);
     if (element.isEmpty())
         return QStringLiteral("\"\"");
     for (const QChar c : element) {
@@ -23,7 +26,7 @@ CommandLine::CommandLine(QString program)
 CommandLine &CommandLine::arg(const QString &value)
 {
     m_arguments.append(value);
-    m_text += QLatin1Char(' ') + value;
+    m_text += QLatin1Char(' ') + maskUrlUserInfo(value);
     return *this;
 }
 
@@ -35,7 +38,7 @@ CommandLine &CommandLine::arg(int value)
 CommandLine &CommandLine::quotedArg(const QString &value)
 {
     m_arguments.append(value);
-    m_text += QStringLiteral(" \"") + value + QLatin1Char('"');
+    m_text += QStringLiteral(" \"") + maskUrlUserInfo(value) + QLatin1Char('"');
     return *this;
 }
 

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // One command of the tool or of `sc`: the program, its arguments, and the text
-// that logs and failure texts show. Each argument is passed to the program as
+// that logs and failure texts show, where a URL's password is masked (the
+// program still gets it). Each argument is passed to the program as
 // exactly one element, whatever characters it holds; no command interpreter
 // is ever involved.
 class CommandLine

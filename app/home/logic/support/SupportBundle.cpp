@@ -6,12 +6,14 @@
 #include "common/BackgroundWork.h"
 #include "common/ProgramVersion.h"
 #include "common/SecureStorage.h"
+#include "common/UrlUserInfoMask.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/bus_cli/StoredServicePorts.h"
 #include "common/models/AppInfor.h"
 #include "home/logic/bus_cli/DashboardStatusPoll.h"
 #include "home/logic/log/OperationLogView.h"
+#include "home/logic/support/PublicTomlRedaction.h"
 #include "home/logic/support/SecretRedaction.h"
 
 #include <QBuffer>
@@ -20,6 +22,9 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+using SecretRedaction::FoundSecrets;
+
+const QString kRecordsName = QStringLiteral("records.json");
 
 const QStringList &storedKeys()
 {
@@ -33,21 +38,24 @@ const QStringList &storedKeys()
     return keys;
 }
 
-// One stored value as the bundle shows it: a record with its secrets hidden,
-// a secret-named text hidden whole, any other text as it is.
-Json shownStoredValue(const QString &key, const QString &value, QStringList &secrets)
+// One stored value as the bundle shows it: a secret-named one hidden whole,
+// whatever it holds, a record with its secrets hidden, any other text as it is.
+Json shownStoredValue(const QString &key, const QString &value, FoundSecrets &secrets)
 {
     const Json parsed = Json::parse(value.toStdString(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_structured())
-        return SecretRedaction::redactedJson(parsed, secrets);
     if (SecretRedaction::isSecretName(key)) {
-        secrets.append(value);
+        const QString name = key + QStringLiteral(" (") + kRecordsName + QLatin1Char(')');
+        secrets.add(name, value);
+        if (!parsed.is_discarded())
+            secrets.addJson(name, parsed);
         return SecretRedaction::hidden.toStdString();
     }
+    if (!parsed.is_discarded() && parsed.is_structured())
+        return SecretRedaction::redactedJson(parsed, kRecordsName, secrets);
     return value.toStdString();
 }
 
-QCoro::Task<QByteArray> storedRecordsJson(SecureStorage *storage, QStringList *secrets)
+QCoro::Task<QByteArray> storedRecordsJson(SecureStorage *storage, FoundSecrets *secrets)
 {
     Json records = Json::object();
     for (const QString &key : storedKeys()) {
@@ -70,7 +78,7 @@ QString switchText(bool on)
     return on ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QByteArray settingsText(const AppSettings &settings, QStringList &secrets)
+QByteArray settingsText(const AppSettings &settings, FoundSecrets &secrets)
 {
     const QList<std::pair<const char *, QString>> inForce{
         {AppSettings::kLocalSignInUserName, settings.localSignInUserName()},
@@ -101,7 +109,7 @@ QByteArray settingsText(const AppSettings &settings, QStringList &secrets)
         const QString name = QLatin1String(key);
         QString shown = value;
         if (SecretRedaction::isSecretName(name)) {
-            secrets.append(value);
+            secrets.add(name + QStringLiteral(" (settings.txt)"), value);
             shown = SecretRedaction::hidden;
         }
         text += name + QStringLiteral(" = ") + shown + QLatin1Char('\n');
@@ -185,7 +193,7 @@ CopiedFiles copyFiles(const std::optional<QString> &applicationLogPath, const Op
 
 QCoro::Task<SupportBundleContents> gatherSupportBundle(AppBindings bindings)
 {
-    QStringList secrets;
+    FoundSecrets secrets;
     const QString basedCmd =
         bindings.appInfor && bindings.appInfor->cliInfor ? bindings.appInfor->cliInfor->basedCmd : QString();
 
@@ -212,25 +220,42 @@ QCoro::Task<SupportBundleContents> gatherSupportBundle(AppBindings bindings)
 
     QString publicToml = QStringLiteral("No tool folder is known.\n");
     if (copied.publicToml)
-        publicToml = SecretRedaction::redactedToml(QString::fromUtf8(*copied.publicToml), secrets);
+        publicToml = redactedPublicToml(*copied.publicToml, secrets);
 
-    // Secrets found anywhere are taken out of every text, by value.
-    const auto cleaned = [&secrets](const QByteArray &text) {
-        return SecretRedaction::withoutSecretValues(QString::fromUtf8(text), secrets).toUtf8();
+    struct BundleText
+    {
+        QString name;
+        QString text;
+        QString description;
     };
+    QList<BundleText> texts{
+        {QStringLiteral("versions.txt"), QString::fromUtf8(versionsText(bindings)),
+         QStringLiteral("program, tool and core service versions")},
+        {QStringLiteral("services.txt"), QString::fromUtf8(services), QStringLiteral("each service's status and port")},
+        {QStringLiteral("public.toml"), publicToml, QStringLiteral("the stack's configuration")},
+        {QStringLiteral("settings.txt"), QString::fromUtf8(settings), QStringLiteral("the program's settings in force")},
+        {kRecordsName, QString::fromUtf8(records), QStringLiteral("the stored records")},
+        {QLatin1String(AppLogger::kLogFileName), QString::fromUtf8(copied.applicationLog),
+         QStringLiteral("the application log")},
+        {QStringLiteral("operations.log"), QString::fromUtf8(copied.operationLog), QStringLiteral("the operation log")},
+    };
+    // Every text loses what is secret by its place first (a URL's password,
+    // a value beside a secret's name, a token's form), and then, once every
+    // text has been read, every secret value found anywhere.
+    for (BundleText &entry : texts) {
+        QStringList urlPasswords;
+        entry.text = maskUrlUserInfo(entry.text, urlPasswords);
+        for (const QString &password : std::as_const(urlPasswords))
+            secrets.add(QStringLiteral("a URL's password (") + entry.name + QLatin1Char(')'), password);
+        entry.text = SecretRedaction::withoutSecretsByName(entry.text, entry.name, secrets);
+        entry.text = SecretRedaction::withoutTokensByForm(entry.text);
+    }
     SupportBundleContents contents;
-    const auto add = [&contents](const QString &name, QByteArray bytes, const QString &description) {
-        contents.files.append({name, std::move(bytes)});
-        contents.descriptions.append(name + QStringLiteral(": ") + description);
-    };
-    add(QStringLiteral("versions.txt"), cleaned(versionsText(bindings)),
-        QStringLiteral("program, tool and core service versions"));
-    add(QStringLiteral("services.txt"), cleaned(services), QStringLiteral("each service's status and port"));
-    add(QStringLiteral("public.toml"), cleaned(publicToml.toUtf8()), QStringLiteral("the stack's configuration"));
-    add(QStringLiteral("settings.txt"), cleaned(settings), QStringLiteral("the program's settings in force"));
-    add(QStringLiteral("records.json"), cleaned(records), QStringLiteral("the stored records"));
-    add(QLatin1String(AppLogger::kLogFileName), cleaned(copied.applicationLog),
-        QStringLiteral("the application log"));
-    add(QStringLiteral("operations.log"), cleaned(copied.operationLog), QStringLiteral("the operation log"));
+    for (const BundleText &entry : std::as_const(texts)) {
+        contents.files.append(
+            {entry.name, SecretRedaction::withoutSecretValues(entry.text, secrets.values()).toUtf8()});
+        contents.descriptions.append(entry.name + QStringLiteral(": ") + entry.description);
+    }
+    contents.tooShortToSearch = secrets.tooShortToSearch();
     co_return contents;
 }

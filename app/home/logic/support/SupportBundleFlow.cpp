@@ -65,7 +65,7 @@ QCoro::Task<std::optional<SupportBundleOutcome>> SupportBundleFlow::steps()
     if (!self || !questions->isStillAsking())
         co_return std::nullopt;
 
-    QCoro::Task<bool> confirming = questions->confirmContents(contents.descriptions);
+    QCoro::Task<bool> confirming = questions->confirmContents(contents.descriptions, contents.tooShortToSearch);
     const bool confirmed = co_await std::move(confirming);
     if (!self || !confirmed || !questions->isStillAsking())
         co_return std::nullopt;

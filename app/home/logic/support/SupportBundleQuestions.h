@@ -9,6 +9,8 @@
 class SupportBundleQuestions : public FileQuestions
 {
 public:
-    // `contents`: one line per file of the bundle. True to go on.
-    virtual QCoro::Task<bool> confirmContents(QStringList contents) = 0;
+    // `contents`: one line per file of the bundle; `tooShortToSearch`: the
+    // secrets too short to be looked for in the logs, by name and file
+    // (hidden only beside their names). True to go on.
+    virtual QCoro::Task<bool> confirmContents(QStringList contents, QStringList tooShortToSearch) = 0;
 };

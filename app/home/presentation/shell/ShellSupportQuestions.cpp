@@ -14,12 +14,17 @@ ShellSupportQuestions::ShellSupportQuestions(QWidget *shell, FileChooser *choose
     , m_files(shell, chooser)
 {}
 
-QCoro::Task<bool> ShellSupportQuestions::confirmContents(QStringList contents)
+QCoro::Task<bool> ShellSupportQuestions::confirmContents(QStringList contents, QStringList tooShortToSearch)
 {
     QString text = QStringLiteral("The bundle holds:\n");
     for (const QString &line : contents)
         text += QStringLiteral("• ") + line + QLatin1Char('\n');
     text += QStringLiteral("\nPasswords, tokens and keys are replaced by <hidden>.");
+    if (!tooShortToSearch.isEmpty()) {
+        text += QStringLiteral("\nToo short to be looked for in the logs, so hidden only where their name stands "
+                               "beside them: ") +
+                tooShortToSearch.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
     MessageDialogOptions options;
     options.objectName = QLatin1String(ObjectNames::supportBundleDialog);
     options.title = QStringLiteral("Support bundle");

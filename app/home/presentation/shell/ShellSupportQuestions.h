@@ -10,7 +10,7 @@ class ShellSupportQuestions final : public SupportBundleQuestions
 public:
     ShellSupportQuestions(QWidget *shell, FileChooser *chooser);
 
-    QCoro::Task<bool> confirmContents(QStringList contents) override;
+    QCoro::Task<bool> confirmContents(QStringList contents, QStringList tooShortToSearch) override;
     QCoro::Task<std::optional<QString>> chooseFileToSave(QString title, QString suggestedName,
                                                          QString filter) override;
     QCoro::Task<std::optional<QString>> chooseFileToOpen(QString title, QString filter) override;
