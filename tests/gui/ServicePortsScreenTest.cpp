@@ -6,6 +6,7 @@
 #include "home/presentation/service_ports/ServicePortsObjectNames.h"
 #include "home/presentation/service_ports/ServicePortsScreen.h"
 #include "home/presentation/theme/Theme.h"
+#include "support/LocalReleaseServer.h"
 #include "support/StackTestFixture.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace {
 
@@ -30,13 +33,15 @@ class ServicePortsScreenTest : public PortScreensTestFixture
 protected:
     // Opens the screen as the wizard (`nextToDns`) or the dashboard does, with
     // a short wait before each check.
-    QWidget *openScreen(const QVariantMap &arguments = {}, std::chrono::milliseconds checkDelay = 10ms)
+    QWidget *openScreen(const QVariantMap &arguments = {}, std::chrono::milliseconds checkDelay = 10ms,
+                        std::chrono::milliseconds inUseRecheckPeriod = 1h)
     {
         ScreenContext context = shell->context();
         return showRoute(
             QStringLiteral("/service_ports"),
-            [context, checkDelay](const QVariantMap &routeArguments) {
-                return new ServicePortsScreen(context, routeArguments, ServicePortsScreen::Timing{checkDelay});
+            [context, checkDelay, inUseRecheckPeriod](const QVariantMap &routeArguments) {
+                return new ServicePortsScreen(context, routeArguments,
+                                              ServicePortsScreen::Timing{checkDelay, inUseRecheckPeriod});
             },
             arguments);
     }
@@ -466,6 +471,37 @@ TEST_F(ServicePortsScreenTest, AChangedPortIsNotSubmittedOnTheVerdictOfTheOldOne
     drainEvents();
     EXPECT_EQ(currentRoute(), QStringLiteral("/service_ports"));
     EXPECT_TRUE(noDialogOpen());
+}
+
+TEST_F(ServicePortsScreenTest, APortWhoseHolderHasEndedIsCheckedAgainWithoutAnEdit)
+{
+    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
+    createShell();
+    // Pressing "Hoàn thành", or the period while "Port is in use" shows.
+    for (const bool byPeriod : {false, true}) {
+        SCOPED_TRACE(byPeriod ? "by the period" : "by the press");
+        // A real program holds the data port on the loopback, then ends.
+        auto holder = std::make_unique<test_support::LocalReleaseServer>();
+        ASSERT_TRUE(holder->isRunning());
+        const int dataPort = holder->port();
+        writePublicTomlPorts(test_support::freeLocalPort(), dataPort, 12345);
+        openScreen(fromWizard(), 10ms, byPeriod ? 20ms : 1h);
+        ASSERT_TRUE(waitForVerdict(Names::databasePortField));
+        ASSERT_TRUE(eventually(
+            [&] { return statusLine(Names::dataPortField)->text().startsWith(QLatin1String("Port is in use")); }));
+
+        holder.reset();
+        if (byPeriod) {
+            // Found free without an edit or a press.
+            ASSERT_TRUE(eventually([&] {
+                return portField(Names::dataPortField)->status() == PortCheckStatus{true, std::nullopt, false};
+            }));
+            EXPECT_EQ(statusLine(Names::dataPortField)->text(), QString());
+        }
+        pressDone();
+        ASSERT_TRUE(eventually([&] { return currentRoute() == QStringLiteral("/dns_port"); }));
+        EXPECT_EQ(storedPorts().uplinkPort, dataPort);
+    }
 }
 
 TEST_F(ServicePortsScreenTest, ClosedWhileACheckOrTheSubmissionRunsNothingFollows)

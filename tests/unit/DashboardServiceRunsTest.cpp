@@ -12,6 +12,7 @@
 
 namespace {
 
+using StopKind = DashboardStopOutcome::Kind;
 using test_support::runTask;
 
 constexpr std::chrono::milliseconds kLongPeriod(600000);
@@ -64,10 +65,8 @@ TEST_F(DashboardServiceRunsTest, TheButtonsFollowTheStatusesLastRead)
         QString database, data, core;
         bool all, any, ports;
     } cases[] = {
-        {running, running, running, true, true, true},
-        {running, running, stopped, false, true, true},
-        {running, stopped, running, false, true, false},
-        {stopped, stopped, running, false, true, false},
+        {running, running, running, true, true, true},    {running, running, stopped, false, true, true},
+        {running, stopped, running, false, true, false},  {stopped, stopped, running, false, true, false},
         {stopped, stopped, stopped, false, false, false},
     };
     EXPECT_FALSE(runs.anyRunning()) << "nothing is known before the first reading";
@@ -90,7 +89,7 @@ TEST_F(DashboardServiceRunsTest, StartThenStopChangeTheStackAndReadItAgain)
     EXPECT_EQ(busyChanges, (QList<bool>{true, false}));
     EXPECT_FALSE(guard.isBusy()) << "the services are free once the run has ended";
 
-    EXPECT_TRUE(runTask(runs.stop()));
+    EXPECT_EQ(runTask(runs.stop()), (DashboardStopOutcome{StopKind::Stopped, {}}));
     EXPECT_FALSE(runs.anyRunning());
     EXPECT_EQ(stack.serviceStatus(Stack::tamsoCore), Stack::stopped);
     EXPECT_EQ(busyChanges, (QList<bool>{true, false, true, false}));
@@ -104,7 +103,7 @@ TEST_F(DashboardServiceRunsTest, NothingToDoOrAnotherFlowRunningChangesNothing)
     stack.clearCalls();
     runTask(runs.start());
     readStatuses(Stack::stopped, Stack::stopped, Stack::stopped);
-    EXPECT_FALSE(runTask(runs.stop()));
+    EXPECT_EQ(runTask(runs.stop()), DashboardStopOutcome{});
     EXPECT_EQ(claims, 0);
 
     // Another flow holds the services.
@@ -117,13 +116,38 @@ TEST_F(DashboardServiceRunsTest, NothingToDoOrAnotherFlowRunningChangesNothing)
     EXPECT_EQ(stack.serviceStatus(Stack::postgres), Stack::stopped);
 }
 
+TEST_F(DashboardServiceRunsTest, AStopThatCannotDoWhatWasAskedSaysWhy)
+{
+    // A start still under way: nothing is stopped.
+    readStatuses(Stack::running, Stack::running, Stack::stopped);
+    QCoro::Task<> starting = runs.start();
+    ASSERT_TRUE(runs.isBusy());
+    EXPECT_EQ(runTask(runs.stop()),
+              (DashboardStopOutcome{StopKind::StillRunning,
+                                    QStringLiteral("The services are still being started or stopped. Try again when "
+                                                   "that has finished.")}));
+    runTask(std::move(starting));
+    ASSERT_TRUE(runs.allRunning());
+    EXPECT_TRUE(stack.callTexts().filter(QStringLiteral("--stop")).isEmpty());
+
+    // With polling paused the services stop, but the dashboard cannot see it.
+    statusPollingPause.pause();
+    const DashboardStopOutcome unread = runTask(runs.stop());
+    statusPollingPause.resume();
+    EXPECT_EQ(unread.kind, StopKind::StatusUnread);
+    EXPECT_TRUE(unread.text.startsWith(QStringLiteral("The services were asked to stop, but their status cannot be "
+                                                      "read")))
+        << unread.text.toStdString();
+    EXPECT_EQ(stack.serviceStatus(Stack::tamsoCore), Stack::stopped);
+}
+
 TEST_F(DashboardServiceRunsTest, ADashboardThatWentAwayIsNotReadAgain)
 {
     readStatuses(Stack::running, Stack::running, Stack::running);
     stack.clearCalls();
     QObject::connect(&busCli, &StateHolderBase::stateChanged, [this] { stillWanted = false; });
 
-    EXPECT_FALSE(runTask(runs.stop()));
+    EXPECT_EQ(runTask(runs.stop()), DashboardStopOutcome{});
     EXPECT_EQ(stack.serviceStatus(Stack::tamsoCore), Stack::stopped) << "a stop begun is carried out";
     EXPECT_FALSE(guard.isBusy());
     const QStringList calls = stack.callTexts();

@@ -77,7 +77,9 @@ protected:
     platform::PlatformServices platformServices;
     BusCliCubit busCli{withPlatform(), PathStyle::Posix};
     bool stillWanted = true;
-    InstallationFolderFlow flow{withPlatform(), &busCli, PathStyle::Posix, [this] { return stillWanted; }};
+    ServiceChangeGuard guard;
+    InstallationFolderFlow flow{withPlatform(), &busCli, PathStyle::Posix, [this] { return stillWanted; },
+                                [this] { return guard.tryBegin(); }};
 };
 
 TEST_F(InstallationFolderFlowTest, ACompletedFolderIsMarkedStoredAndTheToolMadeReadyThere)
@@ -97,6 +99,27 @@ TEST_F(InstallationFolderFlowTest, ACompletedFolderIsMarkedStoredAndTheToolMadeR
     EXPECT_EQ(storedCli()->basedCmd, stack.basedCmd());
     EXPECT_EQ(storedCore()->installationDir, folder);
     EXPECT_EQ(storedCore()->basedCmd, stack.basedCmd());
+}
+
+TEST_F(InstallationFolderFlowTest, WhileAnotherFlowChangesTheServicesNothingIsStoredOrStarted)
+{
+    const QString folder = stack.installationDir();
+    std::optional<ServiceChangeGuard::Pass> otherFlow = guard.tryBegin();
+    stack.clearCalls();
+
+    EXPECT_EQ(complete(folder), (InstallationFolderOutcome{Kind::Busy, {}}));
+    EXPECT_TRUE(stack.callTexts().isEmpty());
+    EXPECT_FALSE(storedCli());
+    EXPECT_FALSE(InstallationPathStorage::isMarkerValid(folder, PathStyle::Posix));
+
+    // Once it has finished, the folder is taken and the pass held while the tool is made ready.
+    otherFlow.reset();
+    bool heldWhilePreparing = false;
+    QObject::connect(&busCli, &StateHolderBase::stateChanged,
+                     [this, &heldWhilePreparing] { heldWhilePreparing = heldWhilePreparing || guard.isBusy(); });
+    EXPECT_EQ(complete(folder), (InstallationFolderOutcome{Kind::Prepared, {}}));
+    EXPECT_TRUE(heldWhilePreparing);
+    EXPECT_FALSE(guard.isBusy());
 }
 
 TEST_F(InstallationFolderFlowTest, AChosenFolderIsOnlyPointedAt)

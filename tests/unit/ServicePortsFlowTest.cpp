@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using Kind = ServicePortsSubmitOutcome::Kind;
@@ -20,12 +23,41 @@ using test_support::HeldPort;
 using test_support::runTask;
 using test_support::toolCall;
 
-// Answers the stop question as the test says.
+// Answers the stop question as the test says, and notes what the fields show
+// and what the operator is told, in order.
 class ScriptedQuestions final : public ServicePortsQuestions, public test_support::ScriptedStopAnswer
 {
 public:
     QCoro::Task<bool> askToStopServices() override { co_return answer(); }
+    void showPorts(int databasePort, int dataPort) override
+    {
+        shown << QStringLiteral("ports %1 %2").arg(databasePort).arg(dataPort);
+    }
+    QCoro::Task<> tellUnusableConfiguration(QString userMessage) override
+    {
+        shown << QStringLiteral("told ") + userMessage;
+        // What the operator does while the message shows.
+        if (whileTold)
+            std::exchange(whileTold, nullptr)();
+        co_return;
+    }
     bool isStillAsking() const override { return stillAsking; }
+
+    QStringList shown;
+    std::function<void()> whileTold;
+};
+
+// Counts how often the holder of a port is looked up.
+class CountingPortOwners final : public platform::PortOwners
+{
+public:
+    std::optional<platform::PortOwner> listenerOf(std::uint16_t port) const override
+    {
+        ++lookups;
+        return system.listenerOf(port);
+    }
+    platform::LinuxPortOwners system;
+    mutable int lookups = 0;
 };
 
 class ServicePortsFlowTest : public test_support::StackTestFixture
@@ -53,27 +85,63 @@ TEST_F(ServicePortsFlowTest, OpeningTakesTheStoredPortsOverPublicTomlOverTheDefa
     const QString stopped = QStringLiteral("stopped");
     setStatuses(stopped, stopped, stopped);
     writePublicTomlPorts(5600, 2300, 12345);
-    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 5600, 2300, {}}));
+    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 5600, 2300}));
 
     AppPortConfigModel onlyDatabase;
     onlyDatabase.postgresPort = 6100;
     storePortConfig(onlyDatabase);
-    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 2300, {}}));
+    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 2300}));
 
-    // An unusable public.toml is reported once and the defaults stand in.
+    // An unusable public.toml: the defaults stand in.
     stack.writePublicToml(QStringLiteral("[postgres]\ndbport = \"many\"\n"));
-    const std::optional<ServicePortsOpening> unusable = runTask(flow.open());
-    ASSERT_TRUE(unusable);
-    EXPECT_EQ(unusable->databasePort, 6100);
-    EXPECT_EQ(unusable->dataPort, 2220);
-    ASSERT_EQ(unusable->unusableConfiguration.size(), 1);
-    EXPECT_FALSE(unusable->unusableConfiguration.first().isEmpty());
+    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 2220}));
 
     // Without a tool folder only the defaults and the store count.
     appInfor.cliInfor->basedCmd.clear();
     stack.clearCalls();
-    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 2220, {}}));
+    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 2220}));
     EXPECT_TRUE(stack.callTexts().isEmpty());
+}
+
+TEST_F(ServicePortsFlowTest, AnUnusablePublicTomlIsToldOnceAndEachSourceIsReadAfterTheMessageBeforeIt)
+{
+    const QString unusableText = QStringLiteral("[postgres]\ndbport = \"many\"\n");
+    const QString told = QStringLiteral("told Configuration file public.toml is ill-defined.\nMissing or "
+                                        "wrongly-defined fields: mosquitto, tamso_core, postgres.dbport, "
+                                        "mosquitto.port, tamso_core.port, tamso_core.mqtt_port, "
+                                        "tamso_core.mqtt_mask_port, tamso_core.app_url");
+    AppPortConfigModel storedPorts;
+    storedPorts.postgresPort = 6100;
+    storedPorts.uplinkPort = 6200;
+
+    // Not running: public.toml is read once; the message shows over its
+    // defaults, and the stored ports come after it.
+    setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
+    stack.writePublicToml(unusableText);
+    storePortConfig(storedPorts);
+    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 6200}));
+    EXPECT_EQ(questions.shown,
+              (QStringList{QStringLiteral("ports 5550 2220"), told, QStringLiteral("ports 6100 6200")}));
+
+    // Both running: the running check finds it unusable first; read again, the
+    // same file is not told twice.
+    setStatuses(QStringLiteral("running"), QStringLiteral("running"), QStringLiteral("stopped"));
+    questions.shown.clear();
+    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 6200}));
+    EXPECT_EQ(questions.shown,
+              (QStringList{told, QStringLiteral("ports 5550 2220"), QStringLiteral("ports 6100 6200")}));
+
+    // A fix made while the message shows is read: public.toml and the store
+    // are read after it is closed.
+    ASSERT_TRUE(runTask(secureStorage.saveAppPortConfig(AppPortConfigModel{})).isSuccess());
+    questions.shown.clear();
+    questions.whileTold = [this, &storedPorts] {
+        writePublicTomlPorts(5600, 2300, 12345);
+        storePortConfig(storedPorts);
+    };
+    EXPECT_EQ(runTask(flow.open()), (ServicePortsOpening{false, 6100, 6200}));
+    EXPECT_EQ(questions.shown,
+              (QStringList{told, QStringLiteral("ports 5600 2300"), QStringLiteral("ports 6100 6200")}));
 }
 
 TEST_F(ServicePortsFlowTest, WithBothServicesRunningTheirPortsAreTakenIntoTheStoreAndTheScreenMovesOn)
@@ -117,7 +185,7 @@ TEST_F(ServicePortsFlowTest, EachPortIsJudgedByItsTextThenByTheTool)
         PortCheckStatus verdict;
     } withTool[] = {
         {ServicePort::Data, free, {true, std::nullopt, false}},
-        {ServicePort::Data, held.port(), {false, QStringLiteral("Port is in use"), false}},
+        {ServicePort::Data, held.port(), {false, QStringLiteral("Port is in use"), false, true}},
         // The running database holds its own port: any port is usable.
         {ServicePort::Database, held.port(), {true, QStringLiteral("Service already running"), false}},
     };
@@ -144,7 +212,9 @@ TEST_F(ServicePortsFlowTest, APortInUseNamesWhoHoldsItBeneathTheText)
     const HeldPort held; // held by this very test program
     ASSERT_TRUE(held.isValid());
     platform::PlatformServices platformServices;
-    platformServices.portOwners = std::make_unique<platform::LinuxPortOwners>();
+    auto owners = std::make_unique<CountingPortOwners>();
+    const CountingPortOwners *counted = owners.get();
+    platformServices.portOwners = std::move(owners);
     AppBindings withPortOwners = bindings();
     withPortOwners.platform = &platformServices;
     ServicePortsFlow named{withPortOwners, &questions};
@@ -154,8 +224,9 @@ TEST_F(ServicePortsFlowTest, APortInUseNamesWhoHoldsItBeneathTheText)
     const QString holder = QStringLiteral("%1 (PID %2)")
                                .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
                                .arg(QCoreApplication::applicationPid());
-    EXPECT_EQ(verdict, (PortCheckStatus{false, QStringLiteral("Port is in use\n") + holder, false}));
+    EXPECT_EQ(verdict, (PortCheckStatus{false, QStringLiteral("Port is in use\n") + holder, false, true}));
     EXPECT_TRUE(logText().contains(QStringLiteral("Port %1 is held by %2\n").arg(held.port()).arg(holder)));
+    EXPECT_EQ(counted->lookups, 1) << "one lookup serves the log line and the status";
 }
 
 TEST_F(ServicePortsFlowTest, EqualPortsConflict)

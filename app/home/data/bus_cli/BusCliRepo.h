@@ -4,6 +4,8 @@
 #include "common/DirectoryStatus.h"
 #include "common/PathStyle.h"
 #include "home/data/bus_cli/CommandLine.h"
+#include "home/data/bus_cli/CoreExternalEntry.h"
+#include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
 
 #include <qcoro/qcorotask.h>
@@ -60,12 +62,19 @@ public:
     // public.toml cannot be used or lacks one. Never throws.
     QMap<QString, int> readPortsFromPublicTomlOrDefaults(const QString &basedCmd) const;
     static std::optional<QString> dnsHostFromAppUrl(const QString &appUrl);
+    // The external address and data port the core service's configuration
+    // holds now; nothing when public.toml cannot be read or lacks one of them.
+    // Logs nothing.
+    std::optional<CoreExternalEntry> readCoreExternalEntry(const QString &basedCmd) const;
 
     // --- Service status and lifecycle ----------------------------------------
     QCoro::Task<QString> checkServiceStatus(QString service, QString basedCmd) const;
     QCoro::Task<bool> isServiceRunning(QString service, QString basedCmd) const;
     QCoro::Task<bool> arePostgresAndMosquittoRunning(QString basedCmd) const;
     QCoro::Task<bool> checkLocalUpDownlink(int port) const;
+    // The same check, with who holds an occupied port where the system tells
+    // (looked up once, for the log line and the caller).
+    QCoro::Task<LocalPortCheck> checkLocalPort(int port) const;
     QCoro::Task<ResultMap> startPostgres(QString basedCmd) const;
     QCoro::Task<ResultMap> startMosquitto(QString basedCmd) const;
     QCoro::Task<ResultMap> startTamsoCore(QString basedCmd) const;

@@ -59,6 +59,19 @@ QMap<QString, int> BusCliRepo::readPortsFromPublicToml(const QString &basedCmd) 
     };
 }
 
+std::optional<CoreExternalEntry> BusCliRepo::readCoreExternalEntry(const QString &basedCmd) const
+{
+    if (basedCmd.trimmed().isEmpty())
+        return std::nullopt;
+    QFile file(publicTomlPath(basedCmd));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return readCoreExternalEntryText(content);
+}
+
 std::optional<QString> BusCliRepo::dnsHostFromAppUrl(const QString &appUrl)
 {
     return hostOfAppUrl(appUrl);

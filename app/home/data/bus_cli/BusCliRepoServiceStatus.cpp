@@ -5,13 +5,13 @@
 
 #include "common/AppException.h"
 #include "common/SecureStorage.h"
+#include "common/models/AppInfor.h"
+#include "common/models/ToolFolderOf.h"
 #include "common/records/AppPortConfigModel.h"
 #include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/data/bus_cli/ServiceStartException.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "common/models/AppInfor.h"
-#include "common/models/ToolFolderOf.h"
 
 #include <QStringList>
 
@@ -121,6 +121,13 @@ QCoro::Task<bool> BusCliRepo::arePostgresAndMosquittoRunning(QString basedCmd) c
 QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port) const
 {
     const BusCliRepo self = *this;
+    const LocalPortCheck checked = co_await self.checkLocalPort(port);
+    co_return checked.free;
+}
+
+QCoro::Task<LocalPortCheck> BusCliRepo::checkLocalPort(int port) const
+{
+    const BusCliRepo self = *this;
     self.log(QStringLiteral("Checking if local port %1 is free...\n").arg(port));
     QString failure;
     try {
@@ -133,16 +140,18 @@ QCoro::Task<bool> BusCliRepo::checkLocalUpDownlink(int port) const
             self.tool(basedCmd).arg(QStringLiteral("utils")).arg(QStringLiteral("--check-port")).arg(port);
         ProcessRunner &runner = self.runner();
         const ProcessResult result = co_await runner.run(command);
-        const bool free = result.standardOutput.trimmed().toLower() == QStringLiteral("true");
-        self.log(free ? QStringLiteral("Port %1 is free\n").arg(port)
-                      : QStringLiteral("Port %1 is occupied\n").arg(port));
+        LocalPortCheck checked;
+        checked.free = result.standardOutput.trimmed().toLower() == QStringLiteral("true");
+        self.log(checked.free ? QStringLiteral("Port %1 is free\n").arg(port)
+                              : QStringLiteral("Port %1 is occupied\n").arg(port));
         // Whoever holds the port, where the system tells: the operator then
         // knows what to stop or reconfigure.
-        if (!free) {
-            if (const std::optional<QString> holder = portHolderText(self.m_bindings.platform, port))
-                self.log(QStringLiteral("Port %1 is held by %2\n").arg(QString::number(port), *holder));
+        if (!checked.free) {
+            checked.holder = portHolderText(self.m_bindings.platform, port);
+            if (checked.holder)
+                self.log(QStringLiteral("Port %1 is held by %2\n").arg(QString::number(port), *checked.holder));
         }
-        co_return free;
+        co_return checked;
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }

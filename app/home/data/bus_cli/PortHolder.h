@@ -9,6 +9,14 @@ namespace platform {
 struct PlatformServices;
 }
 
+// Whether a local port is free, and who holds it when it is not and the
+// system tells.
+struct LocalPortCheck
+{
+    bool free = false;
+    std::optional<QString> holder;
+};
+
 // Who holds a port that a service needs, for the operator who is told the
 // port is occupied: "{program} (PID {pid})", or nothing when the system does
 // not tell (no rights to look, the holder gone meanwhile).

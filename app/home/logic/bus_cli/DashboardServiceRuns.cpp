@@ -9,6 +9,14 @@
 
 #include <algorithm>
 
+namespace {
+
+const QString kStatusUnreadText =
+    QStringLiteral("The services were asked to stop, but their status cannot be read while the tool is being "
+                   "downloaded, updated or removed. Try again when that has finished.");
+
+} // namespace
+
 DashboardServiceRuns::DashboardServiceRuns(BusCliCubit *busCli, TamsoCoreCubit *tamsoCore, DashboardStatusPoll *poll,
                                            ClaimServiceChange claimServiceChange, std::function<bool()> stillWanted,
                                            QObject *parent)
@@ -92,25 +100,31 @@ QCoro::Task<> DashboardServiceRuns::start()
     endRun(run);
 }
 
-QCoro::Task<bool> DashboardServiceRuns::stop()
+QCoro::Task<DashboardStopOutcome> DashboardServiceRuns::stop()
 {
+    using Kind = DashboardStopOutcome::Kind;
     const QPointer<DashboardServiceRuns> self(this);
     const auto stillWanted = [&self] { return self && self->isStillWanted(); };
     BusCliCubit *const busCli = m_busCli;
     DashboardStatusPoll *const poll = m_poll;
-    if (!busCli || m_busy || !anyRunning())
-        co_return false;
+    if (m_busy)
+        co_return DashboardStopOutcome{Kind::StillRunning, ServiceChangeGuard::busyText};
+    if (!busCli || !anyRunning())
+        co_return DashboardStopOutcome{};
     std::optional<ServiceChangeGuard::Pass> pass = m_claimServiceChange();
     if (!pass)
-        co_return false;
+        co_return DashboardStopOutcome{};
     const int run = beginRun();
     co_await busCli->stopCoreDataDbServicesOnly();
     pass.reset();
     if (!stillWanted())
-        co_return false;
+        co_return DashboardStopOutcome{};
     co_await poll->refresh();
     if (!stillWanted())
-        co_return false;
+        co_return DashboardStopOutcome{};
     endRun(run);
-    co_return true;
+    // Without a new reading the dashboard still shows them running.
+    if (poll->isPollingPaused())
+        co_return DashboardStopOutcome{Kind::StatusUnread, kStatusUnreadText};
+    co_return DashboardStopOutcome{Kind::Stopped, {}};
 }

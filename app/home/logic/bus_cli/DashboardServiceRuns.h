@@ -5,11 +5,27 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
 
 class BusCliCubit;
+
+// How a stop of the dashboard ended.
+struct DashboardStopOutcome
+{
+    enum class Kind {
+        Stopped,      // stopped, and the statuses read again
+        NotStopped,   // nothing ran, another flow holds the services (the operator was told), or the
+                      // dashboard went away meanwhile
+        StillRunning, // a start or stop of this dashboard is still under way: nothing done, `text` says so
+        StatusUnread, // stopped, but the statuses cannot be read again while polling is paused: `text` says so
+    };
+    Kind kind = Kind::NotStopped;
+    QString text;
+    bool operator==(const DashboardStopOutcome &) const = default;
+};
 class DashboardStatusPoll;
 class TamsoCoreCubit;
 
@@ -40,9 +56,7 @@ public:
     bool portServicesRunning() const;
 
     QCoro::Task<> start();
-    // False when nothing was stopped: nothing ran, another flow holds the
-    // services, or the dashboard went away meanwhile.
-    QCoro::Task<bool> stop();
+    QCoro::Task<DashboardStopOutcome> stop();
     // A run has failed and was reported: the buttons are free again.
     void endFailedRun();
 

@@ -53,12 +53,13 @@ public:
     const QMap<QString, QString> &statuses() const { return m_statuses; }
     bool isLoading() const { return is<DashboardStatusesLoading>(); }
     QTimer *timer() const { return m_timer; }
+    // While the program's status polling is paused no reading is made.
+    bool isPollingPaused() const;
 
 signals:
     void serviceStoppedByItself(const QString &service, const QString &status);
 
 private:
-    bool isPollingPaused() const;
     void onPauseChanged();
     void show(QMap<QString, QString> statuses, ServiceStopWatch::ReadingStart readingStart);
 

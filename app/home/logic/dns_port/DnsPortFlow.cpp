@@ -5,12 +5,12 @@
 #include "common/Console.h"
 #include "common/PortNumber.h"
 #include "common/SecureStorage.h"
+#include "common/models/AppInfor.h"
+#include "common/models/ToolFolderOf.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "common/models/AppInfor.h"
 #include "home/logic/dns_port/DnsPortInput.h"
 #include "home/logic/dns_port/DnsPortQuestions.h"
-#include "common/models/ToolFolderOf.h"
 
 #include <QPointer>
 
@@ -28,10 +28,12 @@ QCoro::Task<> storeConfiguration(SecureStorage *storage, DnsPortConfigModel conf
 
 } // namespace
 
-DnsPortFlow::DnsPortFlow(AppBindings bindings, DnsPortQuestions *questions, QObject *parent)
+DnsPortFlow::DnsPortFlow(AppBindings bindings, DnsPortQuestions *questions, ClaimServiceChange claimServiceChange,
+                         QObject *parent)
     : QObject(parent)
     , m_bindings(std::move(bindings))
     , m_questions(questions)
+    , m_claimServiceChange(std::move(claimServiceChange))
 {}
 
 bool DnsPortFlow::isStillWanted() const
@@ -94,18 +96,26 @@ QCoro::Task<std::optional<DnsPortProceedOutcome>> DnsPortFlow::proceed(QString d
     if (const std::optional<QString> problem = DnsPortInput::problem(dnsText, portText))
         co_return DnsPortProceedOutcome{Kind::Invalid, *problem};
     const int port = static_cast<int>(parseWholeNumber(portText).value_or(0));
+    const BusCliRepo repo(m_bindings);
+    const QString basedCmd = this->basedCmd();
     if (m_applied && m_applied->address == dnsText && m_applied->port == port) {
-        log(QStringLiteral("DNS/Port configuration unchanged\n"));
-        co_return DnsPortProceedOutcome{Kind::Unchanged, {}};
+        // The store is not enough: the core service's configuration may have
+        // been replaced behind it (a new installation folder, an update).
+        const std::optional<CoreExternalEntry> held = repo.readCoreExternalEntry(basedCmd);
+        if (held && held->holds(dnsText, port)) {
+            log(QStringLiteral("DNS/Port configuration unchanged\n"));
+            co_return DnsPortProceedOutcome{Kind::Unchanged, {}};
+        }
     }
+    std::optional<ServiceChangeGuard::Pass> pass = m_claimServiceChange();
+    if (!pass)
+        co_return DnsPortProceedOutcome{Kind::Busy, {}};
     // Until the new entry is written in full, what the core service holds is unknown.
     m_applied.reset();
 
     const QPointer<DnsPortFlow> self(this);
     DnsPortQuestions *const questions = m_questions;
-    const BusCliRepo repo(m_bindings);
     SecureStorage *storage = m_bindings.secureStorage;
-    const QString basedCmd = this->basedCmd();
     const auto stillWanted = [&self] { return self && self->isStillWanted(); };
     std::optional<QString> failure;
     try {

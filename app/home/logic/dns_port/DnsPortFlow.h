@@ -2,12 +2,14 @@
 
 #include "bindings/AppBindings.h"
 #include "common/records/DnsPortConfigModel.h"
+#include "home/logic/bus_cli/ServiceChangeGuard.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class DnsPortQuestions;
@@ -25,7 +27,8 @@ struct DnsPortProceedOutcome
 {
     enum class Kind {
         Invalid,   // an entry the rules refuse: `text` says why, nothing changed
-        Unchanged, // the core service holds this entry already: nothing done
+        Unchanged, // the store and the core service hold this entry already: nothing done
+        Busy,      // another flow is changing the services: nothing done, the operator was told why
         Applied,   // stored and written; the core service stopped if the operator said so
         Failed,    // `text` is the error to show; what was stored stays
     };
@@ -37,15 +40,21 @@ struct DnsPortProceedOutcome
 // The DNS entry: the core service's external address and data port. On
 // opening it reads the stored entry; "Tiếp tục" checks the entry, stores it,
 // writes it into the core service's configuration and offers to stop a
-// running core service so that the change takes effect. An entry the core
-// service is known to hold already changes nothing.
+// running core service so that the change takes effect. An entry the store
+// and the core service's configuration (read anew each time) both hold
+// already changes nothing.
 //
-// `questions` must outlive this object.
+// `claimServiceChange` claims the one flow that may change the services (and
+// tells the operator when another holds it); the entry is written and the
+// core service stopped only under it. `questions` must outlive this object.
 class DnsPortFlow : public QObject
 {
     Q_OBJECT
 public:
-    DnsPortFlow(AppBindings bindings, DnsPortQuestions *questions, QObject *parent = nullptr);
+    using ClaimServiceChange = std::function<std::optional<ServiceChangeGuard::Pass>()>;
+
+    DnsPortFlow(AppBindings bindings, DnsPortQuestions *questions, ClaimServiceChange claimServiceChange,
+                QObject *parent = nullptr);
 
     // The stored entry, logged as it is read; nothing when none is stored,
     // it cannot be read, or the operator left meanwhile.
@@ -63,9 +72,10 @@ private:
 
     AppBindings m_bindings;
     DnsPortQuestions *m_questions;
+    ClaimServiceChange m_claimServiceChange;
     std::optional<DnsPortConfigModel> m_current;
-    // The address and data port the core service is known to hold, from the
-    // stored configuration.
+    // The address and data port the store holds as written into the core
+    // service; whether the core service still holds them is read each time.
     struct AppliedEntry
     {
         QString address;

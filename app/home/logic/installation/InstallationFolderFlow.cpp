@@ -39,12 +39,14 @@ QCoro::Task<std::optional<QString>> storeRecords(SecureStorage *storage, TamsoCl
 } // namespace
 
 InstallationFolderFlow::InstallationFolderFlow(AppBindings bindings, BusCliCubit *busCli, PathStyle style,
-                                               std::function<bool()> stillWanted, QObject *parent)
+                                               std::function<bool()> stillWanted, ClaimServiceChange claimServiceChange,
+                                               QObject *parent)
     : QObject(parent)
     , m_bindings(std::move(bindings))
     , m_busCli(busCli)
     , m_style(style)
     , m_stillWanted(std::move(stillWanted))
+    , m_claimServiceChange(std::move(claimServiceChange))
 {}
 
 QString InstallationFolderFlow::recordedFolder() const
@@ -69,6 +71,12 @@ QCoro::Task<std::optional<InstallationFolderOutcome>> InstallationFolderFlow::co
         co_return InstallationFolderOutcome{Kind::Refused, QStringLiteral("CLI record not found")};
     if (!appInfor->coreInfor)
         co_return InstallationFolderOutcome{Kind::Refused, QStringLiteral("Core record not found")};
+
+    // Claimed before anything is stored: a refused press leaves the folder
+    // as unknown as it was.
+    std::optional<ServiceChangeGuard::Pass> pass = m_claimServiceChange();
+    if (!pass)
+        co_return InstallationFolderOutcome{Kind::Busy, {}};
 
     const QPointer<InstallationFolderFlow> self(this);
     const std::function<bool()> stillWanted = m_stillWanted;

@@ -2,6 +2,7 @@
 
 #include "bindings/AppBindings.h"
 #include "common/PathStyle.h"
+#include "home/logic/bus_cli/ServiceChangeGuard.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,7 @@ struct InstallationFolderOutcome
     enum class Kind {
         Refused,  // `text` is the error to show; the operator may press again
         Prepared, // the installation flow has made the tool ready, or reported why not
+        Busy,     // another flow is changing the services: nothing done, the operator was told why
     };
     Kind kind = Kind::Prepared;
     QString text;
@@ -34,9 +36,14 @@ class InstallationFolderFlow : public QObject
 {
     Q_OBJECT
 public:
-    // `stillWanted` tells whether the operator is still on the screen.
+    using ClaimServiceChange = std::function<std::optional<ServiceChangeGuard::Pass>()>;
+
+    // `stillWanted` tells whether the operator is still on the screen;
+    // `claimServiceChange` claims the one flow that may change the services
+    // (the tool's preparation starts the bus services).
     InstallationFolderFlow(AppBindings bindings, BusCliCubit *busCli, PathStyle style,
-                           std::function<bool()> stillWanted, QObject *parent = nullptr);
+                           std::function<bool()> stillWanted, ClaimServiceChange claimServiceChange,
+                           QObject *parent = nullptr);
 
     // The folder the CLI record names; empty without one.
     QString recordedFolder() const;
@@ -50,4 +57,5 @@ private:
     BusCliCubit *m_busCli;
     PathStyle m_style;
     std::function<bool()> m_stillWanted;
+    ClaimServiceChange m_claimServiceChange;
 };

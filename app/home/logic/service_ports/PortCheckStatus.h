@@ -11,6 +11,9 @@ struct PortCheckStatus
     std::optional<bool> verdict;
     std::optional<QString> message;
     bool checking = false;
+    // The port was found held by another program, which may end at any time:
+    // the port is worth checking again without an edit.
+    bool inUse = false;
 
     // The field's status line: "Checking..." while a check runs, otherwise the
     // message, otherwise nothing.

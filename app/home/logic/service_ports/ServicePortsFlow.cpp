@@ -5,13 +5,13 @@
 #include "common/PathStyle.h"
 #include "common/PortNumber.h"
 #include "common/SecureStorage.h"
+#include "common/models/AppInfor.h"
+#include "common/models/ToolFolderOf.h"
 #include "common/records/AppPortConfigModel.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/PortHolder.h"
 #include "home/data/bus_cli/PublicTomlServiceConfig.h"
 #include "home/data/bus_cli/StackConstants.h"
-#include "common/models/AppInfor.h"
-#include "common/models/ToolFolderOf.h"
 #include "home/logic/service_ports/ServicePortsQuestions.h"
 
 #include <QFileInfo>
@@ -57,22 +57,26 @@ QCoro::Task<> stopServices(BusCliRepo repo, QString basedCmd, RunningServices se
         co_await repo.stopTamsoCore(basedCmd);
 }
 
-// The ports public.toml holds, or the defaults with the reason it cannot be used.
-void readPublicTomlPorts(const BusCliRepo &repo, const QString &basedCmd, ServicePortsOpening &opening)
+// The ports public.toml holds, or the defaults; `unusable` gets the reason it
+// cannot be used, when that is the reason.
+QMap<QString, int> readPublicTomlPorts(const BusCliRepo &repo, const QString &basedCmd,
+                                       std::optional<QString> &unusable)
 {
-    opening.databasePort = Stack::defaultDatabasePort;
-    opening.dataPort = Stack::defaultBrokerPort;
+    QMap<QString, int> ports{{QStringLiteral("postgresPort"), Stack::defaultDatabasePort},
+                             {QStringLiteral("uplinkPort"), Stack::defaultBrokerPort}};
     if (basedCmd.isEmpty())
-        return;
+        return ports;
     try {
-        const QMap<QString, int> ports = repo.readPortsFromPublicToml(basedCmd);
-        opening.databasePort = ports.value(QStringLiteral("postgresPort"), Stack::defaultDatabasePort);
-        opening.dataPort = ports.value(QStringLiteral("uplinkPort"), Stack::defaultBrokerPort);
+        const QMap<QString, int> read = repo.readPortsFromPublicToml(basedCmd);
+        ports.insert(QStringLiteral("postgresPort"),
+                     read.value(QStringLiteral("postgresPort"), Stack::defaultDatabasePort));
+        ports.insert(QStringLiteral("uplinkPort"), read.value(QStringLiteral("uplinkPort"), Stack::defaultBrokerPort));
     } catch (const PublicTomlIllDefinedException &problem) {
-        opening.unusableConfiguration << problem.userMessage();
+        unusable = problem.userMessage();
     } catch (const std::exception &) {
         // The defaults stand.
     }
+    return ports;
 }
 
 } // namespace
@@ -109,16 +113,20 @@ QCoro::Task<std::optional<ServicePortsOpening>> ServicePortsFlow::open()
 {
     const QPointer<ServicePortsFlow> self(this);
     const auto stillWanted = [&self] { return self && self->isStillWanted(); };
+    ServicePortsQuestions *const questions = m_questions;
     const BusCliRepo repo(m_bindings);
     SecureStorage *storage = m_bindings.secureStorage;
     const QString basedCmd = this->basedCmd();
     ServicePortsOpening opening;
+    // The message the operator has read already, not shown again.
+    std::optional<QString> told;
 
     if (!basedCmd.isEmpty()) {
+        std::optional<QString> unusable;
         try {
             opening.servicesRunning = co_await repo.trySkipServicePortsWhenRunning(basedCmd);
         } catch (const PublicTomlIllDefinedException &problem) {
-            opening.unusableConfiguration << problem.userMessage();
+            unusable = problem.userMessage();
         } catch (const std::exception &error) {
             // The ports can still be chosen; they are read below.
             Console::writeLine(QStringLiteral("ServicePortsScreen: running services could not be checked: ") +
@@ -128,9 +136,26 @@ QCoro::Task<std::optional<ServicePortsOpening>> ServicePortsFlow::open()
             co_return std::nullopt;
         if (opening.servicesRunning)
             co_return opening;
+        if (unusable) {
+            // public.toml is read again once the operator has closed this,
+            // so a fix made meanwhile counts.
+            co_await questions->tellUnusableConfiguration(*unusable);
+            if (!stillWanted())
+                co_return std::nullopt;
+            told = unusable;
+        }
     }
 
-    readPublicTomlPorts(repo, basedCmd, opening);
+    std::optional<QString> unusable;
+    const QMap<QString, int> filePorts = readPublicTomlPorts(repo, basedCmd, unusable);
+    opening.databasePort = filePorts.value(QStringLiteral("postgresPort"));
+    opening.dataPort = filePorts.value(QStringLiteral("uplinkPort"));
+    questions->showPorts(opening.databasePort, opening.dataPort);
+    if (unusable && unusable != told) {
+        co_await questions->tellUnusableConfiguration(*unusable);
+        if (!stillWanted())
+            co_return std::nullopt;
+    }
 
     if (storage) {
         const ResState<AppPortConfigModel> stored = co_await storage->loadAppPortConfig();
@@ -140,6 +165,7 @@ QCoro::Task<std::optional<ServicePortsOpening>> ServicePortsFlow::open()
         if (stored.isSuccess() && stored.data()) {
             opening.databasePort = stored.data()->postgresPort.value_or(opening.databasePort);
             opening.dataPort = stored.data()->uplinkPort.value_or(opening.dataPort);
+            questions->showPorts(opening.databasePort, opening.dataPort);
         }
     }
     co_return opening;
@@ -163,7 +189,6 @@ QCoro::Task<std::optional<PortCheckStatus>> ServicePortsFlow::check(ServicePort 
 {
     const QPointer<ServicePortsFlow> self(this);
     const BusCliRepo repo(m_bindings);
-    const platform::PlatformServices *platform = m_bindings.platform; // program-wide
     const QString basedCmd = this->basedCmd();
     const QString serviceName = service == ServicePort::Database ? Stack::postgres : Stack::mosquitto;
     PortCheckStatus result;
@@ -175,11 +200,12 @@ QCoro::Task<std::optional<PortCheckStatus>> ServicePortsFlow::check(ServicePort 
             // The service holds its own port: the port is not tested and counts as usable.
             result = {true, QStringLiteral("Service already running"), false};
         } else {
-            const bool free = co_await repo.checkLocalUpDownlink(port);
+            const LocalPortCheck checked = co_await repo.checkLocalPort(port);
             // Beneath the text, who holds the port when the system tells.
-            const std::optional<QString> holder = free ? std::nullopt : portHolderText(platform, port);
-            const QString inUse = QStringLiteral("Port is in use") + (holder ? QLatin1Char('\n') + *holder : QString());
-            result = free ? PortCheckStatus{true, std::nullopt, false} : PortCheckStatus{false, inUse, false};
+            const QString inUse =
+                QStringLiteral("Port is in use") + (checked.holder ? QLatin1Char('\n') + *checked.holder : QString());
+            result =
+                checked.free ? PortCheckStatus{true, std::nullopt, false} : PortCheckStatus{false, inUse, false, true};
         }
     } catch (const std::exception &error) {
         result = {std::nullopt, QStringLiteral("Check failed: ") + exceptionText(error), false};

@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -16,7 +15,7 @@ class ServicePortsQuestions;
 // The two ports the screen offers.
 enum class ServicePort { Database, Data };
 
-// What the fields show on opening.
+// What the fields show once opened.
 struct ServicePortsOpening
 {
     // Both the database and the data service run: their ports were taken from
@@ -24,8 +23,6 @@ struct ServicePortsOpening
     bool servicesRunning = false;
     int databasePort = 0;
     int dataPort = 0;
-    // Why public.toml could not be used, once for each time it was read, in order.
-    QStringList unusableConfiguration;
     bool operator==(const ServicePortsOpening &) const = default;
 };
 
@@ -42,7 +39,9 @@ struct ServicePortsSubmitOutcome
 };
 
 // The local ports of the database and of the data service. On opening it
-// reads them (the store over public.toml over the defaults); each port is
+// reads them (the store over public.toml over the defaults), each read after
+// the operator has closed the message about an unusable public.toml that the
+// read before it found (the same message is not shown twice); each port is
 // checked as the operator types; "Hoàn thành" stores the choice, writes it into
 // the tool's configuration and offers to stop the services that still run
 // with the old one.
@@ -54,7 +53,8 @@ class ServicePortsFlow : public QObject
 public:
     ServicePortsFlow(AppBindings bindings, ServicePortsQuestions *questions, QObject *parent = nullptr);
 
-    // Nothing when the operator left before the ports were read.
+    // Nothing when the operator left before the ports were read. The fields
+    // are filled through the questions as the ports are read.
     QCoro::Task<std::optional<ServicePortsOpening>> open();
 
     // What can be said of `text` without the tool; nothing when the tool must

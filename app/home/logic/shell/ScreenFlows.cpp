@@ -13,14 +13,12 @@
 
 ScreenFlows::ScreenFlows()
     : ScreenFlows(AppBindings())
-{
-}
+{}
 
 ScreenFlows::ScreenFlows(AppBindings bindings, PathStyle pathStyle)
     : m_bindings(std::move(bindings))
     , m_pathStyle(pathStyle)
-{
-}
+{}
 
 TamsoCubit *ScreenFlows::newTamsoCubit(TamsoCubit::Options options, QObject *parent) const
 {
@@ -47,9 +45,11 @@ ServicePortsFlow *ScreenFlows::newServicePortsFlow(ServicePortsQuestions *questi
     return new ServicePortsFlow(m_bindings, questions, parent);
 }
 
-DnsPortFlow *ScreenFlows::newDnsPortFlow(DnsPortQuestions *questions, QObject *parent) const
+DnsPortFlow *ScreenFlows::newDnsPortFlow(DnsPortQuestions *questions,
+                                         std::function<std::optional<ServiceChangeGuard::Pass>()> claimServiceChange,
+                                         QObject *parent) const
 {
-    return new DnsPortFlow(m_bindings, questions, parent);
+    return new DnsPortFlow(m_bindings, questions, std::move(claimServiceChange), parent);
 }
 
 DashboardStatusPoll *ScreenFlows::newDashboardStatusPoll(std::chrono::milliseconds period,
@@ -58,10 +58,13 @@ DashboardStatusPoll *ScreenFlows::newDashboardStatusPoll(std::chrono::millisecon
     return new DashboardStatusPoll(m_bindings, period, std::move(stillWanted), parent);
 }
 
-InstallationFolderFlow *ScreenFlows::newInstallationFolderFlow(BusCliCubit *busCli, std::function<bool()> stillWanted,
-                                                               QObject *parent) const
+InstallationFolderFlow *
+ScreenFlows::newInstallationFolderFlow(BusCliCubit *busCli, std::function<bool()> stillWanted,
+                                       std::function<std::optional<ServiceChangeGuard::Pass>()> claimServiceChange,
+                                       QObject *parent) const
 {
-    return new InstallationFolderFlow(m_bindings, busCli, m_pathStyle, std::move(stillWanted), parent);
+    return new InstallationFolderFlow(m_bindings, busCli, m_pathStyle, std::move(stillWanted),
+                                      std::move(claimServiceChange), parent);
 }
 
 KepwareFileFlows *ScreenFlows::newKepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions,

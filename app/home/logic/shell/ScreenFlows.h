@@ -3,6 +3,7 @@
 #include "bindings/AppBindings.h"
 #include "common/PathStyle.h"
 #include "home/logic/boot/BootRouting.h"
+#include "home/logic/bus_cli/ServiceChangeGuard.h"
 #include "home/logic/dns_connection/DnsPortSettings.h"
 #include "home/logic/fleet/FleetSettingsStore.h"
 #include "home/logic/installation/ToolReadyNextStep.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class AppLog;
 class AppSettings;
@@ -53,11 +55,16 @@ public:
     // The screens' flows. `stillWanted` tells whether the operator is still
     // on the screen that started the flow.
     ServicePortsFlow *newServicePortsFlow(ServicePortsQuestions *questions, QObject *parent) const;
-    DnsPortFlow *newDnsPortFlow(DnsPortQuestions *questions, QObject *parent) const;
+    // `claimServiceChange` claims the one flow that may change the services.
+    DnsPortFlow *newDnsPortFlow(DnsPortQuestions *questions,
+                                std::function<std::optional<ServiceChangeGuard::Pass>()> claimServiceChange,
+                                QObject *parent) const;
     DashboardStatusPoll *newDashboardStatusPoll(std::chrono::milliseconds period, std::function<bool()> stillWanted,
                                                 QObject *parent) const;
-    InstallationFolderFlow *newInstallationFolderFlow(BusCliCubit *busCli, std::function<bool()> stillWanted,
-                                                      QObject *parent) const;
+    InstallationFolderFlow *
+    newInstallationFolderFlow(BusCliCubit *busCli, std::function<bool()> stillWanted,
+                              std::function<std::optional<ServiceChangeGuard::Pass>()> claimServiceChange,
+                              QObject *parent) const;
     KepwareFileFlows *newKepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, QObject *parent) const;
     SupportBundleFlow *newSupportBundleFlow(SupportBundleQuestions *questions, QObject *parent) const;
 

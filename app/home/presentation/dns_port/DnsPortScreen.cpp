@@ -77,7 +77,8 @@ DnsPortScreen::DnsPortScreen(ScreenContext context, QWidget *parent)
         connect(m_context.tamsoCoreCubit, &StateHolderBase::stateChanged, this, &DnsPortScreen::reactToCoreState);
 
     setInitialFocus(this, m_dns);
-    m_flow = m_context.flows.newDnsPortFlow(this, this);
+    m_flow = m_context.flows.newDnsPortFlow(
+        this, [context = m_context] { return context.beginServiceChange(); }, this);
     loadSavedConfiguration();
 }
 
@@ -143,6 +144,9 @@ QCoro::Task<> DnsPortScreen::proceed()
     case DnsPortProceedOutcome::Kind::Invalid:
     case DnsPortProceedOutcome::Kind::Failed:
         showValidationError(outcome->text);
+        break;
+    case DnsPortProceedOutcome::Kind::Busy:
+        // The notice says why; the operator may press again later.
         break;
     case DnsPortProceedOutcome::Kind::Unchanged:
     case DnsPortProceedOutcome::Kind::Applied:

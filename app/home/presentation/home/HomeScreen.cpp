@@ -42,8 +42,8 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
     setObjectName(QLatin1String(HomeObjectNames::screen));
     setAttribute(Qt::WA_StyledBackground);
     const QPointer<HomeScreen> screen(this);
-    m_poll = m_context.flows.newDashboardStatusPoll(statusPollPeriod, [screen] { return isStillShown(screen); },
-                                     this);
+    m_poll = m_context.flows.newDashboardStatusPoll(
+        statusPollPeriod, [screen] { return isStillShown(screen); }, this);
     m_poll->timer()->setObjectName(QLatin1String(HomeObjectNames::statusTimer));
     if (m_context.notifyOnDesktop) {
         m_poll->watchForStopsByThemselves(m_context.serviceChanges);
@@ -159,10 +159,14 @@ QCoro::Task<> HomeScreen::openServicePorts()
     const bool stop = co_await askToStop(this, dialogName, title, question);
     if (!isStillShown(self) || !stop)
         co_return;
-    const bool stopped = co_await m_runs->stop();
+    const DashboardStopOutcome stopped = co_await m_runs->stop();
+    if (!isStillShown(self))
+        co_return;
     // A failed stop is reported by its own dialog; the operator stays here.
-    if (stopped && isStillShown(self) && !m_runs->portServicesRunning())
+    if (stopped.kind == DashboardStopOutcome::Kind::Stopped && !m_runs->portServicesRunning())
         m_context.navigate(route);
+    else if (!stopped.text.isEmpty())
+        m_context.showWarning(stopped.text);
 }
 
 QCoro::Task<> HomeScreen::showStartErrorDialog(QString message)

@@ -84,12 +84,21 @@ InstallationPrepareScreen::InstallationPrepareScreen(ScreenContext context, QWid
     QTimer::singleShot(0, this, &InstallationPrepareScreen::start);
 }
 
-void InstallationPrepareScreen::start()
+QCoro::Task<> InstallationPrepareScreen::start()
 {
     if (m_started || !m_context.busCliCubit || isHidden())
-        return;
+        co_return;
     m_started = true;
-    m_context.busCliCubit->ensureCliDownloadedOnly();
+    // The preparation starts the bus services. While another flow changes
+    // the services (the notice says so) the operator completes the folder
+    // again on the installation folder screen.
+    std::optional<ServiceChangeGuard::Pass> pass = m_context.beginServiceChange();
+    if (!pass) {
+        m_context.navigate(QStringLiteral("/setting"));
+        co_return;
+    }
+    BusCliCubit *const busCli = m_context.busCliCubit; // owned by the shell, outlives the screen
+    co_await busCli->ensureCliDownloadedOnly();
 }
 
 void InstallationPrepareScreen::render(const BusCliState &state)

@@ -22,7 +22,7 @@ public:
     explicit InstallationPrepareScreen(ScreenContext context, QWidget *parent = nullptr);
 
 private:
-    void start();
+    QCoro::Task<> start();
     void render(const BusCliState &state);
     void onBusCliStateChanged();
     QCoro::Task<> showNonEmptyFolderDialog();

@@ -18,7 +18,8 @@ void restyle(QWidget *widget)
 
 } // namespace
 
-PortField::PortField(const QString &label, std::chrono::milliseconds checkDelay, QWidget *parent)
+PortField::PortField(const QString &label, std::chrono::milliseconds checkDelay,
+                     std::chrono::milliseconds inUseRecheckPeriod, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -47,6 +48,8 @@ PortField::PortField(const QString &label, std::chrono::milliseconds checkDelay,
     m_checkTimer.setSingleShot(true);
     m_checkTimer.setInterval(checkDelay);
     connect(&m_checkTimer, &QTimer::timeout, this, &PortField::checkDue);
+    m_recheckTimer.setInterval(inUseRecheckPeriod);
+    connect(&m_recheckTimer, &QTimer::timeout, this, &PortField::recheckDue);
     // Only what the operator types; the screen schedules the first checks itself.
     connect(m_edit, &QLineEdit::textEdited, this, &PortField::scheduleCheck);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { setMarked(false); });
@@ -77,6 +80,11 @@ void PortField::showStatus(const PortCheckStatus &status)
     m_edit->setAccessibleDescription(status.lineText());
     if (status.verdict == true)
         setMarked(false);
+    // A check under way keeps the period running: its result decides.
+    if (status.inUse && !m_recheckTimer.isActive())
+        m_recheckTimer.start();
+    else if (!status.inUse && !status.checking)
+        m_recheckTimer.stop();
 }
 
 void PortField::markHoldingBack()

@@ -12,13 +12,16 @@ class QLineEdit;
 
 // One port of the service ports screen: its label, the field, and the status
 // line beneath. Every edit of the text restarts a one-shot wait; when it
-// runs out, `checkDue` asks the screen to check the port. Checks are numbered
-// so that only the latest one started may change the status shown.
+// runs out, `checkDue` asks the screen to check the port. While the status
+// says the port is in use, `recheckDue` asks for another check once a period.
+// Checks are numbered so that only the latest one started may change the
+// status shown.
 class PortField : public QWidget
 {
     Q_OBJECT
 public:
-    PortField(const QString &label, std::chrono::milliseconds checkDelay, QWidget *parent = nullptr);
+    PortField(const QString &label, std::chrono::milliseconds checkDelay, std::chrono::milliseconds inUseRecheckPeriod,
+              QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return m_edit; }
     QString text() const;
@@ -42,6 +45,7 @@ public:
 
 signals:
     void checkDue();
+    void recheckDue();
 
 private:
     void setMarked(bool marked);
@@ -49,6 +53,7 @@ private:
     QLineEdit *m_edit;
     QLabel *m_statusLine;
     QTimer m_checkTimer;
+    QTimer m_recheckTimer;
     PortCheckStatus m_status;
     int m_latestCheck = 0;
 };

@@ -39,10 +39,12 @@ ServicePortsScreen::ServicePortsScreen(ScreenContext context, const QVariantMap 
     heading->setObjectName(QLatin1String(ServicePortsObjectNames::heading));
     column->addWidget(heading);
 
-    m_databasePort = new PortField(QStringLiteral("Database port (PostgreSQL)"), timing.checkDelay, card);
+    m_databasePort =
+        new PortField(QStringLiteral("Database port (PostgreSQL)"), timing.checkDelay, timing.inUseRecheckPeriod, card);
     m_databasePort->setObjectName(QLatin1String(ServicePortsObjectNames::databasePortField));
     column->addWidget(m_databasePort);
-    m_dataPort = new PortField(QStringLiteral("Data connection port (Data)"), timing.checkDelay, card);
+    m_dataPort = new PortField(QStringLiteral("Data connection port (Data)"), timing.checkDelay,
+                               timing.inUseRecheckPeriod, card);
     m_dataPort->setObjectName(QLatin1String(ServicePortsObjectNames::dataPortField));
     column->addWidget(m_dataPort);
     column->addStretch(1);
@@ -57,6 +59,8 @@ ServicePortsScreen::ServicePortsScreen(ScreenContext context, const QVariantMap 
 
     connect(m_databasePort, &PortField::checkDue, this, [this] { checkPort(Port::Database); });
     connect(m_dataPort, &PortField::checkDue, this, [this] { checkPort(Port::Data); });
+    connect(m_databasePort, &PortField::recheckDue, this, [this] { checkPort(Port::Database, true); });
+    connect(m_dataPort, &PortField::recheckDue, this, [this] { checkPort(Port::Data, true); });
     connect(m_doneButton, &QPushButton::clicked, this, [this] { submit(); });
     // Enter in either field presses "Hoàn thành".
     connect(m_databasePort->edit(), &QLineEdit::returnPressed, m_doneButton, &QPushButton::click);
@@ -83,12 +87,18 @@ void ServicePortsScreen::showError(const QString &message)
         m_context.appDialog->showErrorDialog(this, message);
 }
 
-QCoro::Task<> ServicePortsScreen::showInvalidConfiguration(QString message)
+QCoro::Task<> ServicePortsScreen::tellUnusableConfiguration(QString userMessage)
 {
     const AppDialog *dialog = m_context.appDialog;
     const QString title = QStringLiteral("Invalid configuration");
     if (dialog)
-        co_await dialog->showErrorDialog(this, message, title);
+        co_await dialog->showErrorDialog(this, userMessage, title);
+}
+
+void ServicePortsScreen::showPorts(int databasePort, int dataPort)
+{
+    m_databasePort->setText(QString::number(databasePort));
+    m_dataPort->setText(QString::number(dataPort));
 }
 
 QCoro::Task<bool> ServicePortsScreen::askToStopServices()
@@ -121,14 +131,7 @@ QCoro::Task<> ServicePortsScreen::load()
         m_context.navigate(nextRoute());
         co_return;
     }
-    m_databasePort->setText(QString::number(opened->databasePort));
-    m_dataPort->setText(QString::number(opened->dataPort));
-    // The checks wait until the operator has read why public.toml was not used.
-    for (const QString &problem : opened->unusableConfiguration) {
-        co_await showInvalidConfiguration(problem);
-        if (!isStillShown(self))
-            co_return;
-    }
+    showPorts(opened->databasePort, opened->dataPort);
     m_databasePort->scheduleCheck();
     m_dataPort->scheduleCheck();
 }
@@ -142,22 +145,40 @@ void ServicePortsScreen::showCheckResult(Port port, int check, const PortCheckSt
         target->showStatus(status);
 }
 
-QCoro::Task<> ServicePortsScreen::checkPort(Port port)
+QCoro::Task<> ServicePortsScreen::checkPort(Port port, bool quietly)
 {
     const QPointer<ServicePortsScreen> self(this);
+    // An edit's check is due or under way: it will tell.
+    if (quietly && (field(port)->isCheckScheduled() || field(port)->status().checking))
+        co_return;
     const int check = field(port)->beginCheck();
     const QString text = field(port)->text();
     if (const std::optional<PortCheckStatus> verdict = m_flow->verdictWithoutTool(text)) {
         showCheckResult(port, check, *verdict);
         co_return;
     }
-    showCheckResult(port, check, {std::nullopt, std::nullopt, true});
+    if (!quietly)
+        showCheckResult(port, check, {std::nullopt, std::nullopt, true});
     const int number = static_cast<int>(parseWholeNumber(text).value_or(0));
     QCoro::Task<std::optional<PortCheckStatus>> checking = m_flow->check(port, number);
     const std::optional<PortCheckStatus> result = co_await std::move(checking);
     if (!result || !isStillShown(self))
         co_return;
     showCheckResult(port, check, *result);
+}
+
+QCoro::Task<> ServicePortsScreen::recheckPortsInUse()
+{
+    const QPointer<ServicePortsScreen> self(this);
+    for (const Port port : {Port::Database, Port::Data}) {
+        const PortField *target = field(port);
+        if (!target->status().inUse || target->isCheckScheduled() || target->status().checking)
+            continue;
+        QCoro::Task<> checking = checkPort(port);
+        co_await std::move(checking);
+        if (!isStillShown(self))
+            co_return;
+    }
 }
 
 // --- Submitting ----------------------------------------------------------------------
@@ -194,6 +215,14 @@ QCoro::Task<> ServicePortsScreen::submit()
     // A press during a submission changes nothing.
     if (m_submitting)
         co_return;
+    // A program that held a port may have ended since: its port is checked
+    // again before it keeps the ports back.
+    m_submitting = true;
+    QCoro::Task<> rechecking = recheckPortsInUse();
+    co_await std::move(rechecking);
+    if (!isStillShown(self))
+        co_return;
+    m_submitting = false;
     if (PortField *holdingBack = fieldHoldingBack()) {
         // Its status line tells why; the operator is taken there.
         holdingBack->markHoldingBack();

@@ -15,10 +15,12 @@
 class PortField;
 class QPushButton;
 
-// The pause after the last edit of a port field before its port is checked.
+// The pause after the last edit of a port field before its port is checked,
+// and how often a port found in use is checked again while that shows.
 struct ServicePortsTiming
 {
     std::chrono::milliseconds checkDelay{400};
+    std::chrono::milliseconds inUseRecheckPeriod{2000};
 };
 
 // "/service_ports": the local ports of the database and of the data service.
@@ -42,10 +44,12 @@ private:
     using Port = ServicePort;
 
     QCoro::Task<> load();
-    void fillFromPublicToml(const QString &basedCmd);
-    QCoro::Task<> showInvalidConfiguration(QString message);
 
-    QCoro::Task<> checkPort(Port port);
+    // `quietly`: the status shown stays until the result replaces it (a
+    // re-check the operator did not ask for shows no "Checking...").
+    QCoro::Task<> checkPort(Port port, bool quietly = false);
+    // Checks again each port last found in use, unless an edit's check is due.
+    QCoro::Task<> recheckPortsInUse();
     // Applies `status` to the field when `check` is still its latest check.
     void showCheckResult(Port port, int check, const PortCheckStatus &status);
 
@@ -59,6 +63,8 @@ private:
     void showError(const QString &message);
 
     QCoro::Task<bool> askToStopServices() override;
+    void showPorts(int databasePort, int dataPort) override;
+    QCoro::Task<> tellUnusableConfiguration(QString userMessage) override;
     bool isStillAsking() const override;
 
     ScreenContext m_context;

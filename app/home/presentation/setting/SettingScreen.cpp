@@ -55,7 +55,8 @@ SettingScreen::SettingScreen(ScreenContext context, QWidget *parent)
     m_folderEdit->setAccessibleName(QStringLiteral("Đường dẫn cài đặt"));
     const QPointer<SettingScreen> screen(this);
     m_folderFlow = m_context.flows.newInstallationFolderFlow(
-        m_context.busCliCubit, [screen] { return isStillShown(screen); }, this);
+        m_context.busCliCubit, [screen] { return isStillShown(screen); },
+        [context = m_context] { return context.beginServiceChange(); }, this);
     m_folderEdit->setText(m_folderFlow->recordedFolder());
     m_folderEdit->setCursorPosition(static_cast<int>(m_folderEdit->text().size()));
     folderRow->addWidget(m_folderEdit, 1);
