@@ -67,7 +67,7 @@ InstallationFolderFlow *ScreenFlows::newInstallationFolderFlow(BusCliCubit *busC
 KepwareFileFlows *ScreenFlows::newKepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions,
                                                    QObject *parent) const
 {
-    return new KepwareFileFlows(devices, questions, m_bindings.appLog, parent);
+    return new KepwareFileFlows(devices, questions, m_bindings, parent);
 }
 
 SupportBundleFlow *ScreenFlows::newSupportBundleFlow(SupportBundleQuestions *questions, QObject *parent) const
@@ -114,4 +114,9 @@ FleetReporter *ScreenFlows::fleetReporter() const
 SingleInstanceManager *ScreenFlows::instanceManager() const
 {
     return m_bindings.instanceManager;
+}
+
+RunningWork *ScreenFlows::runningWork() const
+{
+    return m_bindings.runningWork;
 }
