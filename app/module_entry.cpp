@@ -23,6 +23,7 @@
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/fleet/FleetReporter.h"
 #include "home/logic/fleet/FleetSettingsStore.h"
+#include "home/logic/shell/RunningWork.h"
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/shell/MainWindowSetup.h"
@@ -91,6 +92,8 @@ struct ProgramObjects
     CliStatusPollingPause statusPollingPause;
     // Every waited-for command of the program runs through it, one at a time.
     ProcessRunner processRunner;
+    // The long operations that run, for the question of "Exit".
+    RunningWork runningWork;
     // The objects above, as every requester gets them.
     AppBindings bindings;
 };
@@ -112,6 +115,7 @@ ProgramObjects::ProgramObjects()
     bindings.instanceManager = &instanceManager;
     bindings.statusPollingPause = &statusPollingPause;
     bindings.processRunner = &processRunner;
+    bindings.runningWork = &runningWork;
 }
 
 // Built once, on the first start; the objects live until the process ends

@@ -138,7 +138,7 @@ QCoro::Task<int> run(QString outputPath, QString toolFolder)
     KepwareWorkOverlay work(&window);
     window.show();
     FixedAnswer answer;
-    KepwareFileFlows flows(nullptr, &answer, nullptr);
+    KepwareFileFlows flows(nullptr, &answer, AppBindings());
     QObject::connect(&flows, &StateHolderBase::stateChanged, &window, [&] {
         if (const auto *working = std::get_if<KepwareFilesWorking>(&flows.state()))
             work.showWork(working->title);

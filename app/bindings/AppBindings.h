@@ -12,6 +12,7 @@ class DetachedLauncher;
 class FleetReporter;
 class ProcessRunner;
 class ProgramExit;
+class RunningWork;
 class SingleInstanceManager;
 struct BusCliOptions;
 namespace platform {
@@ -52,4 +53,7 @@ struct AppBindings
     // The pause of the dashboard's status polling, which long tool operations
     // take; nullptr: nothing follows them.
     CliStatusPollingPause *statusPollingPause = nullptr;
+    // The long operations that run now, which "Exit" asks about; nullptr:
+    // nothing follows them.
+    RunningWork *runningWork = nullptr;
 };

@@ -130,6 +130,11 @@ QCoro::Task<ResState<QVariantMap>> SecureStorage::saveFleetBrokerCredentials(Fle
     co_return saveRecord(kFleetBrokerCredentials, record.toJson());
 }
 
+QCoro::Task<ResState<QVariantMap>> SecureStorage::saveKepwareLastImport(KepwareLastImportRecord record)
+{
+    co_return saveRecord(kKepwareLastImport, record.toJson());
+}
+
 QCoro::Task<ResState<TamsoCoreModel>> SecureStorage::loadTamsoCore()
 {
     co_return loadRecord<TamsoCoreModel>(kTamsoCore, QStringLiteral("load storaged data catch error: "));
@@ -159,6 +164,12 @@ QCoro::Task<ResState<FleetBrokerCredentials>> SecureStorage::loadFleetBrokerCred
 {
     co_return loadRecord<FleetBrokerCredentials>(kFleetBrokerCredentials,
                                                  QStringLiteral("load fleet broker credentials catch error: "));
+}
+
+QCoro::Task<ResState<KepwareLastImportRecord>> SecureStorage::loadKepwareLastImport()
+{
+    co_return loadRecord<KepwareLastImportRecord>(kKepwareLastImport,
+                                                  QStringLiteral("load last Kepware import catch error: "));
 }
 
 void SecureStorage::clearCorruptedStore()

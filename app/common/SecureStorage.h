@@ -4,6 +4,7 @@
 #include "common/records/AppPortConfigModel.h"
 #include "common/records/DnsPortConfigModel.h"
 #include "common/records/FleetBrokerCredentials.h"
+#include "common/records/KepwareLastImportRecord.h"
 #include "common/records/TamsoCliModel.h"
 #include "common/records/TamsoCoreModel.h"
 #include "common/records/UserModel.h"
@@ -41,6 +42,7 @@ public:
     static constexpr const char *kPhoneNumber = "phoneNumber";
     static constexpr const char *kPassword = "password";
     static constexpr const char *kFleetBrokerCredentials = "fleet_broker_credentials";
+    static constexpr const char *kKepwareLastImport = "kepware_last_import";
 
     // `store` must outlive this object.
     explicit SecureStorage(platform::SecretStore &store);
@@ -66,6 +68,7 @@ public:
     QCoro::Task<ResState<QVariantMap>> saveAppPortConfig(AppPortConfigModel record);
     QCoro::Task<ResState<QVariantMap>> saveDnsPortConfig(DnsPortConfigModel record);
     QCoro::Task<ResState<QVariantMap>> saveFleetBrokerCredentials(FleetBrokerCredentials record);
+    QCoro::Task<ResState<QVariantMap>> saveKepwareLastImport(KepwareLastImportRecord record);
     // Success without data when nothing is stored under the key.
     QCoro::Task<ResState<TamsoCoreModel>> loadTamsoCore();
     QCoro::Task<ResState<TamsoCliModel>> loadTamsoCli();
@@ -73,6 +76,7 @@ public:
     QCoro::Task<ResState<AppPortConfigModel>> loadAppPortConfig();
     QCoro::Task<ResState<DnsPortConfigModel>> loadDnsPortConfig();
     QCoro::Task<ResState<FleetBrokerCredentials>> loadFleetBrokerCredentials();
+    QCoro::Task<ResState<KepwareLastImportRecord>> loadKepwareLastImport();
 
 private:
     // Clears a store found corrupted, telling the console what happened.

@@ -1,6 +1,7 @@
 #include "home/logic/kepware/KepwareFileFlows.h"
 
 #include "home/logic/FileQuestions.h"
+#include "home/logic/shell/RunningWork.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "support/CoreServiceTestFixture.h"
 #include "support/HeldBackFile.h"
@@ -56,9 +57,9 @@ public:
             whilePlanShown();
         co_return confirmPlan;
     }
-    QCoro::Task<bool> confirmImportUndo(DeviceImportUndo undo) override
+    QCoro::Task<bool> confirmImportUndo(ImportUndoQuestion question) override
     {
-        undosShown.append(undo);
+        undosShown.append(question);
         co_return confirmUndo;
     }
 
@@ -73,7 +74,7 @@ public:
     std::function<void()> whilePlanShown;
     QList<DeviceImportPlan> plansShown;
     bool confirmUndo = true;
-    QList<DeviceImportUndo> undosShown;
+    QList<ImportUndoQuestion> undosShown;
 
 private:
     QCoro::Task<std::optional<QString>> answer(QString question)
@@ -146,9 +147,18 @@ protected:
         return runTask(std::move(flow));
     }
 
+    // The program's bindings with the running work followed.
+    AppBindings flowBindings()
+    {
+        AppBindings withWork = bindings();
+        withWork.runningWork = &runningWork;
+        return withWork;
+    }
+
+    RunningWork runningWork;
     TamsoCoreCubit cubit{bindings()};
     ScriptedQuestions questions;
-    KepwareFileFlows flows{&cubit, &questions, &appLog};
+    KepwareFileFlows flows{&cubit, &questions, flowBindings()};
     QTemporaryDir files;
     QStringList states;
     QStringList progress;
@@ -436,7 +446,10 @@ TEST_F(KepwareImportPreviewTest, ThePreviewNamesEveryRowAndTheImportDoesExactlyT
 
     const std::optional<KepwareFileOutcome> undone = importAndUndoRestoresTheDevices(devicesBefore);
     ASSERT_EQ(questions.undosShown.size(), 1);
-    EXPECT_EQ(questions.undosShown.first().createdIds, QStringList{QStringLiteral("T000.03")});
+    // Created at 40003 and moved to 40033 by a later row: unchanged since.
+    EXPECT_EQ(questions.undosShown.first().undo.created,
+              (QList<DeviceImportUndo::Created>{{QStringLiteral("T000.03"), 40033}}));
+    EXPECT_TRUE(questions.undosShown.first().changedSinceImport.isEmpty());
     ASSERT_TRUE(undone);
     EXPECT_EQ(*undone, (KepwareFileOutcome{KepwareFileOutcome::Kind::Success,
                                            QStringLiteral("Undo: deleted 1 device(s), restored 1 port(s). Failed 0."),
@@ -529,6 +542,86 @@ TEST_F(KepwareImportPreviewTest, WhatTheCoreServiceRefusesIsNeitherCountedAsDone
     ASSERT_TRUE(run(flows.undoLastImport()));
     EXPECT_EQ(heldDevices(), QStringList{QStringLiteral("T000.01:40001")});
     EXPECT_FALSE(flows.canUndoLastImport());
+}
+
+// Rows "T00{g}.{pp}" with ports 41000 + i, for i in [0, count).
+QList<WrittenRow> numberedRows(int count)
+{
+    QList<WrittenRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(
+            {QStringLiteral("T%1.%2").arg(i / 20, 3, 10, QLatin1Char('0')).arg(i % 20 + 1, 2, 10, QLatin1Char('0')),
+             41000.0 + i});
+    return rows;
+}
+
+TEST_F(KepwareImportPreviewTest, AnImportStoppedAtExitLogsHowFarItGotAndIsUndoneAfterARestart)
+{
+    setDevices({{QStringLiteral("T900.01"), 40001}});
+    const Json devicesBefore = core.state()["devices"];
+    chooseSheet(numberedRows(30));
+    // The program ends as the tenth row is in: the import is asked to stop.
+    QList<RunningWorkProgress> runningAtExit;
+    std::optional<QCoro::Task<>> stopping;
+    QObject::connect(&flows, &KepwareFileFlows::rowProgress, [&](int rowsDone, int) {
+        if (rowsDone == 10 && !stopping) {
+            runningAtExit = runningWork.running();
+            stopping.emplace(runningWork.stopForExit(std::chrono::milliseconds(10000)));
+        }
+    });
+
+    EXPECT_FALSE(run(flows.importSpreadsheet({})));
+    ASSERT_TRUE(stopping);
+    runTask(std::move(*stopping));
+
+    EXPECT_EQ(runningAtExit, (QList<RunningWorkProgress>{{RunningWorkKind::Import, 10, 30}}));
+    EXPECT_TRUE(runningWork.isIdle());
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Import stopped at exit: sent 10 of 30 row(s)\n")))
+        << logLines().join(QString()).toStdString();
+    EXPECT_EQ(core.state()["devices"].size(), 11u);
+
+    // After a restart (new flows, the store read anew) the undo is offered
+    // and takes back exactly what was sent.
+    SecureStorage reloadedStore{secretStore};
+    AppBindings restartBindings = flowBindings();
+    restartBindings.secureStorage = &reloadedStore;
+    KepwareFileFlows restarted{&cubit, &questions, restartBindings};
+    EXPECT_FALSE(restarted.canUndoLastImport());
+    runTask(restarted.loadStoredImport());
+    ASSERT_TRUE(restarted.canUndoLastImport());
+    const std::optional<KepwareFileOutcome> undone = run(restarted.undoLastImport());
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->text, QStringLiteral("Undo: deleted 10 device(s), restored 0 port(s). Failed 0."));
+    EXPECT_EQ(core.state()["devices"], devicesBefore);
+
+    // Taken back, nothing is offered after the next restart.
+    KepwareFileFlows again{&cubit, &questions, restartBindings};
+    runTask(again.loadStoredImport());
+    EXPECT_FALSE(again.canUndoLastImport());
+}
+
+TEST_F(KepwareImportPreviewTest, TheUndoQuestionNamesTheDevicesToDeleteThatChangedAfterTheImport)
+{
+    setDevices({{QStringLiteral("T000.01"), 40001}});
+    chooseSheet({{QStringLiteral("T000.02"), 40002.0},
+                 {QStringLiteral("T000.03"), 40003.0},
+                 {QStringLiteral("T000.01"), 40011.0}});
+    ASSERT_TRUE(run(flows.importSpreadsheet({})));
+    // Someone moves a device the import created, and one it only changed.
+    setDevices(
+        {{QStringLiteral("T000.01"), 40111}, {QStringLiteral("T000.02"), 40002}, {QStringLiteral("T000.03"), 40099}});
+    questions.confirmUndo = false;
+
+    EXPECT_FALSE(run(flows.undoLastImport()));
+
+    ASSERT_EQ(questions.undosShown.size(), 1);
+    const ImportUndoQuestion &question = questions.undosShown.first();
+    EXPECT_EQ(question.changedSinceImport,
+              (QList<ImportUndoQuestion::ChangedDevice>{{QStringLiteral("T000.03"), 40003, 40099}}));
+    EXPECT_EQ(question.text(), QStringLiteral("Delete the 2 device(s) the last import created and put back the 1 "
+                                              "port(s) it changed?\n\nChanged after the import, deleted all the "
+                                              "same: T000.03 is on port 40099, the import set 40003."));
+    EXPECT_TRUE(flows.canUndoLastImport());
 }
 
 } // namespace

@@ -6,7 +6,7 @@ QCoro::Task<bool> FileQuestions::confirmImportPlan(DeviceImportPlan)
     co_return false;
 }
 
-QCoro::Task<bool> FileQuestions::confirmImportUndo(DeviceImportUndo)
+QCoro::Task<bool> FileQuestions::confirmImportUndo(ImportUndoQuestion)
 {
     co_return false;
 }

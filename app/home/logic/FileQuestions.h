@@ -2,6 +2,7 @@
 
 #include "home/data/spreadsheet/DeviceImportPlan.h"
 #include "home/data/spreadsheet/DeviceImportUndo.h"
+#include "home/logic/kepware/ImportUndoQuestion.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -28,8 +29,8 @@ public:
     // True when the operator confirms the import of `plan`; false when they
     // cancel or the question went away unanswered.
     virtual QCoro::Task<bool> confirmImportPlan(DeviceImportPlan plan);
-    // True when the operator confirms taking back what `undo` lists.
-    virtual QCoro::Task<bool> confirmImportUndo(DeviceImportUndo undo);
+    // True when the operator confirms taking back what the question lists.
+    virtual QCoro::Task<bool> confirmImportUndo(ImportUndoQuestion question);
 
     // False once the operator has left the screen that asked: the operation
     // then stops at its next step, with no notice.

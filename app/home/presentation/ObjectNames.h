@@ -42,6 +42,7 @@ inline constexpr const char *dialogMessage = "dialogMessage";
 inline constexpr const char *dialogPath = "dialogPath";
 inline constexpr const char *dialogOkButton = "dialogOkButton";
 inline constexpr const char *closeRequestDialog = "closeRequestDialog";
+inline constexpr const char *exitWhileWorkingDialog = "exitWhileWorkingDialog";
 inline constexpr const char *coreUpdatedDialog = "coreUpdatedDialog";
 inline constexpr const char *allLatestDialog = "allLatestDialog";
 inline constexpr const char *criticalErrorDialog = "criticalErrorDialog";

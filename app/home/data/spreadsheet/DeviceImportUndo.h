@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/records/KepwareLastImportRecord.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,12 +19,24 @@ public:
         friend bool operator==(const PortBefore &, const PortBefore &) = default;
     };
 
-    QStringList createdIds;       // in the order created
+    struct Created
+    {
+        QString deviceId;
+        int port = 0; // the port the import gave it
+        friend bool operator==(const Created &, const Created &) = default;
+    };
+
+    QList<Created> created;         // in the order created
     QList<PortBefore> changedPorts; // the first change of each device the import did not create
 
-    bool isEmpty() const { return createdIds.isEmpty() && changedPorts.isEmpty(); }
-    void recordCreated(const QString &deviceId);
-    void recordPortChange(const QString &deviceId, int portBefore);
+    bool isEmpty() const { return created.isEmpty() && changedPorts.isEmpty(); }
+    void recordCreated(const QString &deviceId, int port);
+    // A device the import created keeps `portAfter` as the port it gave it.
+    void recordPortChange(const QString &deviceId, int portBefore, int portAfter);
+
+    // The stored form, which outlives the program.
+    static DeviceImportUndo fromRecord(const KepwareLastImportRecord &record);
+    KepwareLastImportRecord toRecord() const;
 
     friend bool operator==(const DeviceImportUndo &, const DeviceImportUndo &) = default;
 

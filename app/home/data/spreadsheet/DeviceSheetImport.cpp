@@ -33,7 +33,8 @@ QCoro::Task<DeviceImportCounts> importDeviceSheetRows(std::shared_ptr<KepwareDev
 }
 
 QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDeviceSink> sink, DeviceImportPlan plan,
-                                                     QList<KepwareDevice> knownDevices, DeviceImportProgress progress)
+                                                     QList<KepwareDevice> knownDevices, DeviceImportProgress progress,
+                                                     std::shared_ptr<DeviceImportRun> run)
 {
     // Rows that need no call to the core service (ignored ones, a sink that
     // answers at once) are handled without waiting: a large sheet gives the
@@ -44,14 +45,23 @@ QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDevi
 
     DeviceImportResult result;
     DeviceImportCounts &counts = result.counts;
+    // Whoever follows the run sees what was done so far.
+    if (!run)
+        run = std::make_shared<DeviceImportRun>();
+    DeviceImportUndo &undo = run->undo;
     counts.ignored = plan.emptyRows();
     const int rowsTotal = plan.rowCount;
+    run->rowsTotal = rowsTotal;
     if (progress)
         progress(0, rowsTotal);
 
     int rowsDone = 0; // rows under the heading handled, empty ones included
     for (const DeviceImportLine &planned : std::as_const(plan.lines)) {
         co_await turns.giveTurnIfDue();
+        if (run->stopRequested) {
+            result.stopped = true;
+            break;
+        }
         const DeviceImportLine line = planned.action == DeviceImportAction::Invalid
                                           ? planned
                                           : decisions.decide(planned.rowNumber, planned.deviceId, planned.port);
@@ -60,7 +70,7 @@ QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDevi
                 co_await answerOf(sink, &KepwareDeviceSink::createKepwareDevice, line.deviceId, line.port);
             if (created) {
                 decisions.done(line);
-                result.undo.recordCreated(line.deviceId);
+                undo.recordCreated(line.deviceId, line.port);
                 ++counts.created;
             } else {
                 ++counts.failed;
@@ -70,7 +80,7 @@ QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDevi
                 co_await answerOf(sink, &KepwareDeviceSink::updateKepwareDevicePort, line.deviceId, line.port);
             if (updated) {
                 decisions.done(line);
-                result.undo.recordPortChange(line.deviceId, line.oldPort);
+                undo.recordPortChange(line.deviceId, line.oldPort, line.port);
                 ++counts.updated;
             } else {
                 ++counts.failed;
@@ -79,8 +89,10 @@ QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDevi
             ++counts.ignored;
         }
         rowsDone = std::max(rowsDone, line.rowNumber - 1); // 1 for the first row under the heading
+        run->rowsDone = rowsDone;
         if (progress)
             progress(rowsDone, rowsTotal);
     }
+    result.undo = undo;
     co_return result;
 }

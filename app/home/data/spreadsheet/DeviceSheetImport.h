@@ -38,12 +38,26 @@ struct DeviceImportResult
 {
     DeviceImportCounts counts;
     DeviceImportUndo undo; // what the core service did, to take it back
+    bool stopped = false;  // asked to stop (DeviceImportRun) before the last row
+};
+
+// An import as others may follow it while it runs: what the core service did
+// so far, how many rows were handled, and a request to stop before the next
+// row (the row on its way to the core service is finished first).
+struct DeviceImportRun
+{
+    DeviceImportUndo undo;
+    int rowsDone = 0;
+    int rowsTotal = 0;
+    bool stopRequested = false;
 };
 
 // Carries out `plan`, made for a core service that knows `knownDevices`, row
 // after row as above: the same decisions (DeviceImportDecisions), so when the
 // core service does every call the counts are the plan's expected counts. A
-// refused call makes later rows of its device decide again.
+// refused call makes later rows of its device decide again. `run`, when
+// given, is kept up to date row by row and may stop the import.
 QCoro::Task<DeviceImportResult> carryOutDeviceImport(std::shared_ptr<KepwareDeviceSink> sink, DeviceImportPlan plan,
                                                      QList<KepwareDevice> knownDevices,
-                                                     DeviceImportProgress progress = {});
+                                                     DeviceImportProgress progress = {},
+                                                     std::shared_ptr<DeviceImportRun> run = {});

@@ -4,6 +4,7 @@
 #include "common/SecureStorage.h"
 #include "home/data/bus_cli/CliStatusPollingPause.h"
 #include "home/data/bus_cli/StackConstants.h"
+#include "home/logic/shell/RunningWork.h"
 #include "common/models/AppInfor.h"
 
 #include <QPointer>
@@ -85,7 +86,11 @@ QCoro::Task<> BusCliCubit::ensureCliDownloadedOnly(bool allowExistingInstall)
             }
 
             publish(InstallingBusCli{InstallingBusCli::downloadingMessage, 0});
-            auto onDownloadPercent = [self](int percent) {
+            // Counted as running work until unpacked; the entry outlives every call below.
+            RunningWork::Entry running = RunningWork::begin(bindings.runningWork, RunningWorkKind::ToolDownload);
+            RunningWork::Entry *runningEntry = &running;
+            auto onDownloadPercent = [self, runningEntry](int percent) {
+                runningEntry->setProgress(percent, 100);
                 if (self)
                     self->publish(InstallingBusCli{InstallingBusCli::downloadingMessage, percent});
             };

@@ -3,6 +3,7 @@
 #include "common/AppException.h"
 #include "common/AppLog.h"
 #include "common/BackgroundWork.h"
+#include "common/SecureStorage.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
 #include "home/data/kepware/KepwareProjectFile.h"
 #include "home/data/kepware/KepwareProjectGeneration.h"
@@ -144,6 +145,16 @@ QString changedSincePreviewText(const QStringList &changedRows)
     return text + u'.';
 }
 
+// Stores what the last import changed, for an undo after a restart; an empty
+// record once nothing is left to take back.
+QCoro::Task<> storeLastImport(SecureStorage *store, DeviceImportUndo undo)
+{
+    if (!store)
+        co_return;
+    const KepwareLastImportRecord record = undo.toRecord();
+    co_await store->saveKepwareLastImport(record);
+}
+
 // The outcome's text also goes to the operation log, where the operator
 // finds what the screen's notice said after it faded.
 QCoro::Task<std::optional<KepwareFileOutcome>> withOutcomeLogged(QCoro::Task<std::optional<KepwareFileOutcome>> steps,
@@ -157,13 +168,29 @@ QCoro::Task<std::optional<KepwareFileOutcome>> withOutcomeLogged(QCoro::Task<std
 
 } // namespace
 
-KepwareFileFlows::KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, AppLog *operationLog,
+KepwareFileFlows::KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, const AppBindings &bindings,
                                    QObject *parent)
     : StateHolder(QStringLiteral("KepwareFileFlows"), KepwareFilesIdle{}, parent)
     , m_devices(devices)
     , m_questions(questions)
-    , m_operationLog(operationLog)
+    , m_operationLog(bindings.appLog)
+    , m_store(bindings.secureStorage)
+    , m_runningWork(bindings.runningWork)
 {}
+
+QCoro::Task<> KepwareFileFlows::loadStoredImport()
+{
+    const QPointer<KepwareFileFlows> self(this);
+    SecureStorage *store = m_store; // program-wide
+    if (!store)
+        co_return;
+    const ResState<KepwareLastImportRecord> loaded = co_await store->loadKepwareLastImport();
+    if (!self || self->m_importRemembered || !loaded.isSuccess() || !loaded.data())
+        co_return;
+    self->rememberImport(DeviceImportUndo::fromRecord(*loaded.data()));
+    // Only the flows' own imports and undos count as newer than the store.
+    self->m_importRemembered = false;
+}
 
 QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportProject(QList<KepwareDevice> shownDevices)
 {
@@ -233,6 +260,7 @@ QCoro::Task<std::optional<QList<KepwareDevice>>> KepwareFileFlows::loadLatestDev
 QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportSteps(QList<KepwareDevice> shownDevices)
 {
     const QPointer<KepwareFileFlows> self(this);
+    RunningWork::Entry running = RunningWork::begin(m_runningWork, RunningWorkKind::Export);
     showWork(QStringLiteral("Exporting Kepware configuration..."));
     QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(std::move(shownDevices));
     const std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
@@ -252,6 +280,8 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportSteps(QLi
     if (!project.value)
         co_return KepwareFileOutcome::failure(project.failure);
 
+    // While the operator chooses, nothing runs.
+    running.end();
     const QString title = QStringLiteral("Save Kepware configuration");
     const QString suggestedName = QStringLiteral("kepware_devices_config.json");
     QCoro::Task<std::optional<QString>> asking = m_questions->chooseFileToSave(title, suggestedName, kJsonFilter);
@@ -263,6 +293,8 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportSteps(QLi
         path += QStringLiteral(".json");
 
     // The operator asked for the file: it is written even if the screen went.
+    RunningWork *runningWork = m_runningWork; // program-wide
+    running = RunningWork::begin(runningWork, RunningWorkKind::Export);
     if (self && self->isStillWanted())
         self->showWork(QStringLiteral("Saving Kepware configuration..."));
     QCoro::Task<WorkerStep<bool>> writing = stepOnWorker([path, bytes = std::move(project.value->bytes)] {
@@ -295,6 +327,7 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncSteps(QList
     if (path.isEmpty())
         co_return KepwareFileOutcome::failure(QStringLiteral("Cannot read selected file"));
 
+    const RunningWork::Entry running = RunningWork::begin(m_runningWork, RunningWorkKind::PortSync);
     showWork(QStringLiteral("Syncing ports..."));
     QCoro::Task<WorkerStep<KepwareProjectFile>> reading = stepOnWorker([path] { return readProjectFile(path); });
     WorkerStep<KepwareProjectFile> project = co_await std::move(reading);
@@ -416,17 +449,33 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::importSteps(QLi
 
     showWork(QStringLiteral("Importing devices..."), true);
     auto sink = std::make_shared<GuardedKepwareDeviceSink<TamsoCoreCubit>>(m_devices.data());
-    const DeviceImportProgress progress = [self](int rowsDone, int rowsTotal) {
+    // The rows count as running work; the program's end stops them before
+    // the next row, so that what was done is known and kept.
+    const auto run = std::make_shared<DeviceImportRun>();
+    RunningWork::Entry running = RunningWork::begin(m_runningWork, RunningWorkKind::Import);
+    running.setStopForExit([run] { run->stopRequested = true; });
+    RunningWork::Entry *runningEntry = &running; // lives as long as the rows run
+    const DeviceImportProgress progress = [self, runningEntry](int rowsDone, int rowsTotal) {
+        runningEntry->setProgress(rowsDone, rowsTotal);
         if (self && self->isStillWanted())
             emit self->rowProgress(rowsDone, rowsTotal);
     };
+    SecureStorage *store = m_store;        // program-wide
+    AppLog *operationLog = m_operationLog; // program-wide
     QCoro::Task<DeviceImportResult> importing =
-        carryOutDeviceImport(std::move(sink), std::move(*plan.value), *devices, progress);
+        carryOutDeviceImport(std::move(sink), std::move(*plan.value), *devices, progress, run);
     DeviceImportResult result = co_await std::move(importing);
+    // Kept for an undo after a restart, whatever became of the screen.
+    const DeviceImportUndo undo = result.undo;
+    co_await storeLastImport(store, undo);
+    if (result.stopped && operationLog)
+        operationLog->append(
+            QStringLiteral("Import stopped at exit: sent %1 of %2 row(s)\n").arg(run->rowsDone).arg(run->rowsTotal));
+    running.end();
     if (!self)
         co_return std::nullopt;
     self->rememberImport(std::move(result.undo));
-    if (!self->isStillWanted())
+    if (result.stopped || !self->isStillWanted())
         co_return std::nullopt;
 
     showIdle();
@@ -446,7 +495,14 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::undoSteps()
     if (m_lastImport.isEmpty())
         co_return std::nullopt;
     const DeviceImportUndo undo = m_lastImport;
-    QCoro::Task<bool> asking = m_questions->confirmImportUndo(undo);
+    SecureStorage *store = m_store; // program-wide
+    // The question names the devices to delete that changed since the import.
+    QCoro::Task<std::optional<QList<KepwareDevice>>> loading = loadLatestDevices(QList<KepwareDevice>());
+    const std::optional<QList<KepwareDevice>> devices = co_await std::move(loading);
+    if (!self || !devices)
+        co_return std::nullopt;
+    ImportUndoQuestion question = importUndoQuestion(undo, *devices);
+    QCoro::Task<bool> asking = self->m_questions->confirmImportUndo(std::move(question));
     const bool confirmed = co_await std::move(asking);
     if (!self || !self->isStillWanted() || !confirmed)
         co_return std::nullopt;
@@ -457,7 +513,8 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::undoSteps()
     const QPointer<TamsoCoreCubit> holder = m_devices;
     DeviceUndoCounts counts;
     DeviceImportUndo left;
-    for (const QString &deviceId : undo.createdIds) {
+    for (const DeviceImportUndo::Created &created : undo.created) {
+        const QString deviceId = created.deviceId;
         bool deleted = false;
         if (holder)
             deleted = co_await holder->deleteKepwareDeviceSilently(deviceId);
@@ -465,7 +522,7 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::undoSteps()
             ++counts.deleted;
         } else {
             ++counts.failed;
-            left.recordCreated(deviceId);
+            left.recordCreated(deviceId, created.port);
         }
     }
     for (const DeviceImportUndo::PortBefore &change : undo.changedPorts) {
@@ -476,9 +533,10 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::undoSteps()
             ++counts.restored;
         } else {
             ++counts.failed;
-            left.recordPortChange(change.deviceId, change.port);
+            left.recordPortChange(change.deviceId, change.port, change.port);
         }
     }
+    co_await storeLastImport(store, left);
     if (!self)
         co_return std::nullopt;
     self->rememberImport(std::move(left));
@@ -493,6 +551,7 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::undoSteps()
 
 void KepwareFileFlows::rememberImport(DeviceImportUndo undo)
 {
+    m_importRemembered = true;
     const bool couldUndo = canUndoLastImport();
     m_lastImport = std::move(undo);
     if (couldUndo != canUndoLastImport())

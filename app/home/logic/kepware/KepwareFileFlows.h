@@ -1,10 +1,12 @@
 #pragma once
 
+#include "bindings/AppBindings.h"
 #include "common/StateHolder.h"
 #include "common/models/KepwareDevice.h"
 #include "home/data/spreadsheet/DeviceImportUndo.h"
 #include "home/logic/kepware/KepwareFileOutcome.h"
 #include "home/logic/kepware/KepwareFileWorkState.h"
+#include "home/logic/shell/RunningWork.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +17,7 @@
 
 class AppLog;
 class FileQuestions;
+class SecureStorage;
 class TamsoCoreCubit;
 
 // The Kepware devices screen's file operations, from the operator's question
@@ -29,22 +32,33 @@ class TamsoCoreCubit;
 //
 // `questions` must outlive this object; the device holder may go at any time.
 // `shownDevices` is the list on screen, used when a fresh load fails.
+//
+// The export, the sync and an import's rows count as running work
+// (`AppBindings::runningWork`) while they run; an import asked to stop there
+// because the program ends stops before its next row and logs how far it got.
+// What the last import changed is stored ("kepware_last_import"), so that it
+// can be taken back after a restart.
 class KepwareFileFlows : public StateHolder<KepwareFileWorkState>
 {
     Q_OBJECT
 public:
-    // Each outcome's text also goes to `operationLog` (program-wide) as a line.
-    KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, AppLog *operationLog,
+    // Each outcome's text also goes to the bindings' operation log as a line.
+    KepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions, const AppBindings &bindings,
                      QObject *parent = nullptr);
+
+    // Takes up the stored record of the last import, unless an import of
+    // this object's lifetime has already left its own.
+    QCoro::Task<> loadStoredImport();
 
     QCoro::Task<std::optional<KepwareFileOutcome>> exportProject(QList<KepwareDevice> shownDevices);
     QCoro::Task<std::optional<KepwareFileOutcome>> syncPorts(QList<KepwareDevice> shownDevices);
     QCoro::Task<std::optional<KepwareFileOutcome>> downloadTemplate();
     QCoro::Task<std::optional<KepwareFileOutcome>> importSpreadsheet(QList<KepwareDevice> shownDevices);
 
-    // Takes back the last import of this object's lifetime, once the
-    // operator confirms: deletes the devices it created and puts the ports it
-    // changed back. What fails stays to be taken back again.
+    // Takes back the last import, once the operator confirms (the question
+    // names the devices to delete that changed since): deletes the devices it
+    // created and puts the ports it changed back. What fails stays to be
+    // taken back again.
     QCoro::Task<std::optional<KepwareFileOutcome>> undoLastImport();
     // True while the last import left something to take back.
     bool canUndoLastImport() const { return !m_lastImport.isEmpty(); }
@@ -75,6 +89,10 @@ private:
 
     QPointer<TamsoCoreCubit> m_devices;
     FileQuestions *m_questions;
-    AppLog *m_operationLog;
+    AppLog *m_operationLog;     // program-wide
+    SecureStorage *m_store;     // program-wide
+    RunningWork *m_runningWork; // program-wide
     DeviceImportUndo m_lastImport;
+    // An import has set m_lastImport: the stored record is older.
+    bool m_importRemembered = false;
 };

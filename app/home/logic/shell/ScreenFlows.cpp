@@ -70,7 +70,7 @@ ScreenFlows::newInstallationFolderFlow(BusCliCubit *busCli, std::function<bool()
 KepwareFileFlows *ScreenFlows::newKepwareFileFlows(TamsoCoreCubit *devices, FileQuestions *questions,
                                                    QObject *parent) const
 {
-    return new KepwareFileFlows(devices, questions, m_bindings.appLog, parent);
+    return new KepwareFileFlows(devices, questions, m_bindings, parent);
 }
 
 SupportBundleFlow *ScreenFlows::newSupportBundleFlow(SupportBundleQuestions *questions, QObject *parent) const
@@ -117,4 +117,9 @@ FleetReporter *ScreenFlows::fleetReporter() const
 SingleInstanceManager *ScreenFlows::instanceManager() const
 {
     return m_bindings.instanceManager;
+}
+
+RunningWork *ScreenFlows::runningWork() const
+{
+    return m_bindings.runningWork;
 }

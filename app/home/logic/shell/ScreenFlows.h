@@ -27,6 +27,7 @@ class FleetReporter;
 class InstallationFolderFlow;
 class KepwareFileFlows;
 class QObject;
+class RunningWork;
 class ServicePortsFlow;
 class ServicePortsQuestions;
 class SingleInstanceManager;
@@ -80,6 +81,7 @@ public:
     AppLog *operationLog() const;
     FleetReporter *fleetReporter() const;
     SingleInstanceManager *instanceManager() const;
+    RunningWork *runningWork() const;
 
 private:
     AppBindings m_bindings;

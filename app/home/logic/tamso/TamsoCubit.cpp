@@ -8,6 +8,7 @@
 #include "common/models/DefaultAppInfo.h"
 #include "home/data/tamso_core/CoreSessionTokens.h"
 #include "home/logic/bus_cli/BusCliCubit.h"
+#include "home/logic/shell/RunningWork.h"
 #include "home/logic/tamso/UpdateCheck.h"
 #include "common/models/ToolFolderOf.h"
 
@@ -189,6 +190,7 @@ QCoro::Task<> TamsoCubit::uninstallTamsoCli(BusCliCubit *busCliCubit)
     const AppBindings bindings = m_bindings;
     const BusCliRepo repo = m_repo;
     const Options options = m_options;
+    const RunningWork::Entry uninstalling = RunningWork::begin(bindings.runningWork, RunningWorkKind::Uninstall);
     publish(ShowLoading{});
     bool failed = false;
     try {
@@ -221,6 +223,7 @@ QCoro::Task<> TamsoCubit::uninstallTamsoCli(BusCliCubit *busCliCubit)
 QCoro::Task<> TamsoCubit::checkUpdate()
 {
     const QPointer<TamsoCubit> self(this);
+    const RunningWork::Entry updating = RunningWork::begin(m_bindings.runningWork, RunningWorkKind::Update);
     publish(ShowLoading{});
     const auto onHandOver = [self](const QString &message) {
         if (self)

@@ -286,15 +286,11 @@ QCoro::Task<bool> confirmKepwareImportPlan(QWidget *context, DeviceImportPlan pl
     co_return confirmed;
 }
 
-QCoro::Task<bool> confirmKepwareImportUndo(QWidget *context, DeviceImportUndo undo)
+QCoro::Task<bool> confirmKepwareImportUndo(QWidget *context, ImportUndoQuestion question)
 {
     OverlayDialog *dialog = newDialog(context, Names::undoImportDialog, QStringLiteral("Undo last import"));
     dialog->setDismissOnShadePress(true);
-    auto *text = new QLabel(QStringLiteral("Delete the %1 device(s) the last import created and put back the %2 "
-                                           "port(s) it changed?")
-                                .arg(undo.createdIds.size())
-                                .arg(undo.changedPorts.size()),
-                            dialog);
+    auto *text = new QLabel(question.text(), dialog);
     text->setObjectName(QLatin1String(ObjectNames::dialogMessage));
     text->setWordWrap(true);
     dialog->content()->addWidget(text);

@@ -34,6 +34,6 @@ QCoro::Task<bool> confirmKepwareDeviceDeletion(QWidget *context, QString deviceI
 // "Import".
 QCoro::Task<bool> confirmKepwareImportPlan(QWidget *context, DeviceImportPlan plan);
 
-// "Undo last import": how many devices it deletes and ports it puts back;
-// true only when the operator presses "Undo".
-QCoro::Task<bool> confirmKepwareImportUndo(QWidget *context, DeviceImportUndo undo);
+// "Undo last import": the question's text (what it deletes and puts back,
+// and what changed after the import); true only when the operator presses "Undo".
+QCoro::Task<bool> confirmKepwareImportUndo(QWidget *context, ImportUndoQuestion question);

@@ -90,6 +90,8 @@ KepwareDevicesScreen::KepwareDevicesScreen(ScreenContext context, QWidget *paren
     connect(m_files, &KepwareFileFlows::rowProgress, m_work, &KepwareWorkOverlay::setRowProgress);
     connect(m_files, &KepwareFileFlows::lastImportChanged, this,
             [this] { m_undoImport->setVisible(m_files->canUndoLastImport()); });
+    // The last import can be taken back after a restart too.
+    m_files->loadStoredImport();
 
     if (TamsoCoreCubit *cubit = m_context.tamsoCoreCubit) {
         render(cubit->state());

@@ -20,9 +20,9 @@ QCoro::Task<bool> KepwareScreenQuestions::confirmImportPlan(DeviceImportPlan pla
     return confirmKepwareImportPlan(screen(), std::move(plan));
 }
 
-QCoro::Task<bool> KepwareScreenQuestions::confirmImportUndo(DeviceImportUndo undo)
+QCoro::Task<bool> KepwareScreenQuestions::confirmImportUndo(ImportUndoQuestion question)
 {
     if (!isStillAsking())
-        return FileQuestions::confirmImportUndo(std::move(undo));
-    return confirmKepwareImportUndo(screen(), std::move(undo));
+        return FileQuestions::confirmImportUndo(std::move(question));
+    return confirmKepwareImportUndo(screen(), std::move(question));
 }

@@ -14,7 +14,7 @@ public:
 
     bool previewsImports() const override;
     QCoro::Task<bool> confirmImportPlan(DeviceImportPlan plan) override;
-    QCoro::Task<bool> confirmImportUndo(DeviceImportUndo undo) override;
+    QCoro::Task<bool> confirmImportUndo(ImportUndoQuestion question) override;
 
 private:
     const AppSettings *m_settings;

@@ -7,6 +7,7 @@
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/connectivity/ConnectivityCubit.h"
 #include "home/logic/dns_connection/DnsConnectionCubit.h"
+#include "home/logic/shell/ExitQuestion.h"
 #include "home/logic/support/SupportBundleFlow.h"
 #include "home/logic/tamso/TamsoCubit.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
@@ -19,6 +20,7 @@
 #include "home/presentation/shell/CaptionStrip.h"
 #include "home/presentation/shell/RouteTable.h"
 #include "home/presentation/shell/Router.h"
+#include "home/presentation/shell/ShellExitQuestions.h"
 #include "home/presentation/shell/ShellSupportQuestions.h"
 #include "home/presentation/shell/SideMenu.h"
 #include "home/presentation/shell/TrayController.h"
@@ -56,6 +58,7 @@ RootShell::RootShell(Services services, QWidget *parent)
     buildLayout();
     m_supportQuestions = std::make_unique<ShellSupportQuestions>(this, m_services.fileChooser);
     m_supportBundle = m_services.flows.newSupportBundleFlow(m_supportQuestions.get(), this);
+    m_exitQuestions = std::make_unique<ShellExitQuestions>(this);
     connectMenu();
     if (m_services.withTrayIcon) {
         m_tray = new TrayController(this);
@@ -349,7 +352,22 @@ QCoro::Task<> RootShell::onWindowClose()
 
 QCoro::Task<> RootShell::exitProgram()
 {
+    // One question at a time, however often "Exit" is picked.
+    if (m_exitQuestionOpen)
+        co_return;
+    m_exitQuestionOpen = true;
     const QPointer<RootShell> self(this);
+    RunningWork *runningWork = m_services.flows.runningWork(); // program-wide
+    ExitQuestions *questions = m_exitQuestions.get();
+    const std::chrono::milliseconds stopLimit = m_services.exitStopLimit;
+    QCoro::Task<bool> asking = confirmProgramExit(runningWork, questions, stopLimit);
+    const bool exiting = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (!exiting) {
+        m_exitQuestionOpen = false;
+        co_return;
+    }
     SingleInstanceManager *instanceManager = m_services.flows.instanceManager(); // program-wide
     if (instanceManager)
         co_await instanceManager->cleanup();

@@ -15,6 +15,7 @@ class BusyOverlay;
 class CaptionStrip;
 class ConnectivityService;
 class QStackedWidget;
+class ShellExitQuestions;
 class ShellSupportQuestions;
 class SideMenu;
 class SupportBundleFlow;
@@ -52,6 +53,8 @@ public:
         // Pauses of the application state holder (tests shorten them).
         std::chrono::milliseconds uninstallPause{1000};
         std::chrono::milliseconds handOverPause{300};
+        // How long "Exit" waits for running work that can stop cleanly.
+        std::chrono::milliseconds exitStopLimit{10000};
     };
 
     explicit RootShell(Services services, QWidget *parent = nullptr);
@@ -73,7 +76,8 @@ public:
 
     // The close request of the window: asks, and hides the window on "Yes".
     QCoro::Task<> onWindowClose();
-    // The notification-area menu's "Exit".
+    // The notification-area menu's "Exit": while long work runs it asks
+    // first, naming what runs; "No" keeps the program running.
     QCoro::Task<> exitProgram();
     void showWindow();
 
@@ -105,6 +109,8 @@ private:
     BusyOverlay *m_busyOverlay = nullptr;
     TrayController *m_tray = nullptr;
     std::unique_ptr<ShellSupportQuestions> m_supportQuestions;
+    std::unique_ptr<ShellExitQuestions> m_exitQuestions;
     SupportBundleFlow *m_supportBundle = nullptr;
     bool m_closeQuestionOpen = false;
+    bool m_exitQuestionOpen = false;
 };
