@@ -316,7 +316,8 @@ TEST_F(KepwareDevicesScreenTest, TheDialogsWarnAboutIdsTheExportLeavesOut)
     } typed[] = {
         {"T000.7", "This device will not be exported: id not in the form GROUP.NN"},
         {" T000.07 ", ""},
-        {"T000.21", "This device will not be exported: the template has no device 21"},
+        {"T000.21", "This device will not be exported: position 21 is outside 01 to 20"},
+        {"ABCDEFGHIJK.01", "This device will not be exported: id not in the form GROUP.NN"},
         {"NODOT", "This device will not be exported: id not in the form GROUP.NN"},
         {"", ""},
     };
@@ -482,21 +483,44 @@ TEST_F(KepwareDevicesScreenTest, ExportAppendsJsonAndSaysWhatItWrote)
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(KepwareDevicesScreenTest, ExportNamesTheDevicesItLeavesOutInOrange)
+TEST_F(KepwareDevicesScreenTest, ExportNamesTheDevicesItLeavesOutUntilDismissedAndLogsThemAll)
 {
-    // Five devices; T000.7 has no place in a project.
-    setDevices({{"T000.07", 40000}, {"T000.08", 40001}, {"T001.01", 40002}, {"T001.02", 40003}, {"T000.7", 40004}});
+    // T000.7 and an eleven-character group are not ids the import accepts;
+    // the whole group T002 lies outside the positions 01 to 20.
+    QList<std::pair<QString, int>> listed{{"T000.07", 40000}, {"T000.08", 40001}, {"T001.01", 40002},
+                                          {"T001.02", 40003}, {"T000.7", 40004},  {"ABCDEFGHIJK.01", 40005}};
+    for (int position = 21; position <= 50; ++position)
+        listed.append({QStringLiteral("T002.%1").arg(position), 41000 + position});
+    setDevices(listed);
     openScreen();
+    shell->noticeBar()->setDurationOverride(std::chrono::milliseconds(500));
     const QString path = files.filePath(QStringLiteral("plant.json"));
     fileChooser.queueAnswer(path);
     click(Names::exportButton);
-    ASSERT_TRUE(waitForNotice(QStringLiteral("Saved %1. 2 channel(s), 4 device(s), SETTIME included (port 30003). "
-                                             "1 device not exported: T000.7 — id not in the form GROUP.NN")
-                                  .arg(path)))
-        << notice().toStdString();
+    const QString expected = QStringLiteral("Saved %1. 2 channel(s), 4 device(s), SETTIME included (port 30003). "
+                                            "32 devices not exported: T000.7 — id not in the form GROUP.NN; "
+                                            "ABCDEFGHIJK.01 — id not in the form GROUP.NN; "
+                                            "T002.21 — position 21 is outside 01 to 20; "
+                                            "and 29 more (all of them in the operation log)")
+                                 .arg(path);
+    ASSERT_TRUE(waitForNotice(expected)) << notice().toStdString();
     EXPECT_EQ(noticeKind(), NoticeBar::Kind::Warning);
 
-    // The file is the project as it always was.
+    // Every device left out is in the operation log, after the notice's text.
+    const QStringList lines = appLog.logs();
+    const qsizetype summary = lines.indexOf(expected + u'\n');
+    ASSERT_GE(summary, 0);
+    EXPECT_EQ(lines.mid(summary + 1, 2), (QStringList{"Not exported: T000.7 — id not in the form GROUP.NN\n",
+                                                       "Not exported: ABCDEFGHIJK.01 — id not in the form GROUP.NN\n"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Not exported: T002.50 — position 50 is outside 01 to 20\n")));
+
+    // The notice outlasts every fading duration and goes when clicked.
+    ASSERT_TRUE(test_support::passTimersDueWithin(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(notice(), expected);
+    QTest::mouseClick(shell->noticeBar(), Qt::LeftButton);
+    EXPECT_EQ(notice(), QString());
+
+    // No channel for a group none of whose devices was written.
     const nlohmann::ordered_json project = decodeKepwareProjectBytes(fileBytes(path));
     QStringList channels;
     for (const nlohmann::ordered_json &channel : project["project"]["channels"])
