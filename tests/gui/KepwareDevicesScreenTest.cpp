@@ -218,6 +218,8 @@ TEST_F(KepwareDevicesScreenTest, AFailedLoadOffersRetryAndAnEmptyListSaysSo)
     EXPECT_EQ(labelText(screen, QLatin1String(Names::errorHeading)), QStringLiteral("Error loading devices"));
     // The action buttons stay usable.
     EXPECT_NE(named(Names::addButton), nullptr);
+    // The session is fine: signing in again would not help.
+    EXPECT_EQ(named(Names::signInAgainButton), nullptr);
 
     click(Names::retryButton);
     ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::emptyPage)), nullptr);
@@ -231,6 +233,24 @@ TEST_F(KepwareDevicesScreenTest, AFailedLoadOffersRetryAndAnEmptyListSaysSo)
                               buttonWithText(screen, "Export JSON config")->objectName()};
     EXPECT_EQ(actions, (QStringList{Names::addButton, Names::importButton, Names::templateButton, Names::syncButton,
                                     Names::exportButton}));
+}
+
+TEST_F(KepwareDevicesScreenTest, ARefusedSessionOffersSignInAgainWhichOpensTheLoginScreen)
+{
+    openScreen();
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::emptyPage)), nullptr);
+    // The password changed on the core service: the token and its renewal are
+    // refused and the credentials the program holds no longer sign in.
+    core.setAccounts({LoginRequestModel{QStringLiteral("0912345678"), QStringLiteral("Changed#2025")}});
+    core.control({{"expireTokens", true}, {"expireRefreshTokens", true}});
+    const int loads = requestsNamed(QStringLiteral("GetKepwareDevices"));
+    click(Names::refreshButton);
+    waitForReload(loads);
+
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::signInAgainButton)), nullptr);
+    EXPECT_TRUE(labelText(screen, QLatin1String(Names::errorDetail)).contains(QStringLiteral("Unauthorized")));
+    click(Names::signInAgainButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->router()->currentRoute() == QStringLiteral("/login"); }));
 }
 
 TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)

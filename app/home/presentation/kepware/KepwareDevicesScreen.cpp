@@ -207,6 +207,13 @@ QWidget *KepwareDevicesScreen::buildErrorPage()
     retry->setObjectName(QLatin1String(Names::retryButton));
     retry->setProperty("tone", QStringLiteral("primary"));
     connect(retry, &QPushButton::clicked, this, &KepwareDevicesScreen::loadDevices);
+    // Shown when the core service refused the session: a retry would be
+    // refused again, the login screen wins a new one.
+    m_signInAgain = new QPushButton(QStringLiteral("Sign in again"), page);
+    m_signInAgain->setObjectName(QLatin1String(Names::signInAgainButton));
+    m_signInAgain->setProperty("tone", QStringLiteral("primary"));
+    connect(m_signInAgain, &QPushButton::clicked, this, [this] { m_context.navigate(QStringLiteral("/login")); });
+    layout->addWidget(m_signInAgain, 0, Qt::AlignHCenter);
     layout->addWidget(retry, 0, Qt::AlignHCenter);
     layout->addStretch();
     return page;
@@ -265,8 +272,11 @@ void KepwareDevicesScreen::render(const TamsoCoreState &state)
         m_content->setCurrentWidget(m_loadingPage);
         return;
     }
-    if (const auto *failed = std::get_if<KepwareDevicesLoadFailed>(&state)) {
-        m_errorDetail->setText(failed->message);
+    const auto *failed = std::get_if<KepwareDevicesLoadFailed>(&state);
+    const auto *refused = std::get_if<KepwareSessionRefused>(&state);
+    if (failed || refused) {
+        m_errorDetail->setText(failed ? failed->message : refused->message);
+        m_signInAgain->setVisible(refused != nullptr);
         m_content->setCurrentWidget(m_errorPage);
         return;
     }
