@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -251,6 +252,49 @@ TEST_F(KepwareDevicesScreenTest, ARefusedSessionOffersSignInAgainWhichOpensTheLo
     EXPECT_TRUE(labelText(screen, QLatin1String(Names::errorDetail)).contains(QStringLiteral("Unauthorized")));
     click(Names::signInAgainButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->router()->currentRoute() == QStringLiteral("/login"); }));
+}
+
+TEST_F(KepwareDevicesScreenTest, LongTextsStayInsideAnEightHundredBySixHundredWindow)
+{
+    const QString longId = QStringLiteral("LINE-").repeated(38) + QStringLiteral("PL.01"); // 195 characters
+    ASSERT_GE(longId.size(), 192);
+    setDevices({{"T000.07", 40000}, {longId, 40001}});
+    openScreen();
+    window->resize(800, 600);
+    drainEvents();
+    // Whether `widget` lies wholly inside the window, as drawn.
+    const auto insideTheWindow = [this](const QWidget *widget) {
+        const QRect area(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        return QRect(QPoint(0, 0), window->size()).contains(area);
+    };
+
+    // Every action keeps its whole label on screen: the row wraps.
+    for (const char *name : {Names::addButton, Names::importButton, Names::templateButton, Names::syncButton,
+                             Names::exportButton}) {
+        auto *button = qobject_cast<QPushButton *>(named(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(insideTheWindow(button)) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    ASSERT_TRUE(window->grab().save(files.filePath(QStringLiteral("kepware-800x600.png"))));
+
+    pressGroup(QStringLiteral("Others"));
+    KepwareDeviceCard *card = deviceCard(longId);
+    ASSERT_NE(card, nullptr);
+    drainEvents();
+    // The card fits; its id is shortened on screen and whole for the operator
+    // who points at it or listens to it.
+    EXPECT_LE(card->width(), window->width());
+    for (const char *name : {Names::editPortButton, Names::deleteButton})
+        EXPECT_TRUE(insideTheWindow(card->findChild<QWidget *>(QLatin1String(name)))) << name;
+    EXPECT_EQ(card->toolTip(), longId);
+    EXPECT_EQ(card->accessibleName(), longId);
+    EXPECT_EQ(labelText(card, QLatin1String(Names::deviceId)), longId);
+    ASSERT_TRUE(card->grab().save(files.filePath(QStringLiteral("long-id-card.png"))));
+    if (const QByteArray keep = qgetenv("TAMSO_TEST_PICTURES"); !keep.isEmpty()) {
+        window->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/kepware-long-id.png"));
+        card->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/long-id-card.png"));
+    }
 }
 
 TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)

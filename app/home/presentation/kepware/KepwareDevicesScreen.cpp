@@ -14,6 +14,7 @@
 #include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
 #include "home/presentation/widgets/StillShown.h"
+#include "home/presentation/widgets/WrappingRow.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -137,11 +138,9 @@ QWidget *KepwareDevicesScreen::buildTitleBar()
 
 QWidget *KepwareDevicesScreen::buildActions()
 {
-    auto *row = new QWidget(this);
+    // The labels stay whole in a narrow window: the row wraps.
+    auto *row = new WrappingRow(this);
     row->setObjectName(QLatin1String(Names::actions));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
 
     QPushButton *add = actionButton(row, Names::addButton, QStringLiteral("Add device"),
                                     QStringLiteral(":/ui/icons/kepware_add.svg"));
@@ -160,14 +159,13 @@ QWidget *KepwareDevicesScreen::buildActions()
     connect(sync, &QPushButton::clicked, this, [this] { syncPorts(); });
     connect(exportJson, &QPushButton::clicked, this, [this] { exportProject(); });
     for (QPushButton *button : {add, import, downloadTemplate, sync, exportJson})
-        layout->addWidget(button);
-    layout->addStretch();
+        row->addControl(button);
     // Shown only while the last import left something to take back.
     m_undoImport = actionButton(row, Names::undoImportButton, QStringLiteral("Undo last import"),
                                 QStringLiteral(":/ui/icons/kepware_undo.svg"));
     m_undoImport->hide();
     connect(m_undoImport, &QPushButton::clicked, this, [this] { undoLastImport(); });
-    layout->addWidget(m_undoImport);
+    row->addControl(m_undoImport);
     return row;
 }
 
