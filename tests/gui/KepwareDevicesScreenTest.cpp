@@ -269,8 +269,8 @@ TEST_F(KepwareDevicesScreenTest, LongTextsStayInsideAnEightHundredBySixHundredWi
     };
 
     // Every action keeps its whole label on screen: the row wraps.
-    for (const char *name : {Names::addButton, Names::importButton, Names::templateButton, Names::syncButton,
-                             Names::exportButton}) {
+    for (const char *name :
+         {Names::addButton, Names::importButton, Names::templateButton, Names::syncButton, Names::exportButton}) {
         auto *button = qobject_cast<QPushButton *>(named(name));
         ASSERT_NE(button, nullptr) << name;
         EXPECT_TRUE(insideTheWindow(button)) << name;
@@ -575,7 +575,7 @@ TEST_F(KepwareDevicesScreenTest, ExportNamesTheDevicesItLeavesOutUntilDismissedA
     const qsizetype summary = lines.indexOf(expected + u'\n');
     ASSERT_GE(summary, 0);
     EXPECT_EQ(lines.mid(summary + 1, 2), (QStringList{"Not exported: T000.7 — id not in the form GROUP.NN\n",
-                                                       "Not exported: ABCDEFGHIJK.01 — id not in the form GROUP.NN\n"}));
+                                                      "Not exported: ABCDEFGHIJK.01 — id not in the form GROUP.NN\n"}));
     EXPECT_TRUE(lines.contains(QStringLiteral("Not exported: T002.50 — position 50 is outside 01 to 20\n")));
 
     // The notice outlasts every fading duration and goes when clicked.

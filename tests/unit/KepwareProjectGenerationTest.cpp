@@ -91,16 +91,12 @@ QString generationErrorOf(const QString &templateText)
 
 TEST(KepwareProjectGenerationTest, ChannelsAndDevicesComeInCharacterCodeOrder)
 {
-    const KepwareExportResult result =
-        generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"LINE2.01", 5001},
-                                                                         {"LINE1.02", 5002},
-                                                                         {"LINE1.01", 5003},
-                                                                         {"LINE1.10", 5004},
-                                                                         {"line0.01", 5005}}));
-    EXPECT_EQ(
-        outline(generatedTree(result)),
-        (QStringList{QStringLiteral("SETTIME: CLOCK=30003"), QStringLiteral("LINE1: 01=5003 02=5002 10=5004"),
-                     QStringLiteral("LINE2: 01=5001"), QStringLiteral("line0: 01=5005")}));
+    const KepwareExportResult result = generateKepwareProject(
+        QString::fromUtf8(testTemplate),
+        devices({{"LINE2.01", 5001}, {"LINE1.02", 5002}, {"LINE1.01", 5003}, {"LINE1.10", 5004}, {"line0.01", 5005}}));
+    EXPECT_EQ(outline(generatedTree(result)),
+              (QStringList{QStringLiteral("SETTIME: CLOCK=30003"), QStringLiteral("LINE1: 01=5003 02=5002 10=5004"),
+                           QStringLiteral("LINE2: 01=5001"), QStringLiteral("line0: 01=5005")}));
     EXPECT_EQ(result.channelCount, 3);
     EXPECT_EQ(result.deviceCount, 5);
     EXPECT_TRUE(result.includesSetTime);
@@ -131,14 +127,14 @@ TEST(KepwareProjectGenerationTest, OnlyIdsTheImportAcceptsAndTheTemplatePlacesAr
     // Each device the project does not hold is named, in list order.
     const QString notInForm = QStringLiteral("id not in the form GROUP.NN");
     EXPECT_EQ(result.leftOut, (QList<KepwareDeviceLeftOut>{{"NODOT", notInForm},
-                                                            {"ENDS.", notInForm},
-                                                            {".01", notInForm},
-                                                            {"A.B.02", notInForm},
-                                                            {"LINE3.99", "position 99 is outside 01 to 20"},
-                                                            {"LINE4.03", "the template has no device 03"},
-                                                            {"ABCDEFGHIJK.01", notInForm},
-                                                            {"LINE5.03", "the template has no device 03"},
-                                                            {"LINE6.00", "position 00 is outside 01 to 20"}}));
+                                                           {"ENDS.", notInForm},
+                                                           {".01", notInForm},
+                                                           {"A.B.02", notInForm},
+                                                           {"LINE3.99", "position 99 is outside 01 to 20"},
+                                                           {"LINE4.03", "the template has no device 03"},
+                                                           {"ABCDEFGHIJK.01", notInForm},
+                                                           {"LINE5.03", "the template has no device 03"},
+                                                           {"LINE6.00", "position 00 is outside 01 to 20"}}));
 }
 
 TEST(KepwareProjectGenerationTest, TheShippedTemplateLeavesOutWhatTheImportRefuses)
@@ -153,12 +149,10 @@ TEST(KepwareProjectGenerationTest, TheShippedTemplateLeavesOutWhatTheImportRefus
                                                {"ABCDEFGH.20", 8}});
     const KepwareExportResult result = generateKepwareProject(readKepwareTemplateText(), list);
     EXPECT_EQ(result.deviceCount, 2);
-    const QList<KepwareDeviceLeftOut> leftOut{{"T000.7", "id not in the form GROUP.NN"},
-                                              {"A.B.01", "id not in the form GROUP.NN"},
-                                              {"T000.21", "position 21 is outside 01 to 20"},
-                                              {"ABCDEFGHI.01", "id not in the form GROUP.NN"},
-                                              {"T000.00", "position 00 is outside 01 to 20"},
-                                              {"T001", "id not in the form GROUP.NN"}};
+    const QList<KepwareDeviceLeftOut> leftOut{
+        {"T000.7", "id not in the form GROUP.NN"},      {"A.B.01", "id not in the form GROUP.NN"},
+        {"T000.21", "position 21 is outside 01 to 20"}, {"ABCDEFGHI.01", "id not in the form GROUP.NN"},
+        {"T000.00", "position 00 is outside 01 to 20"}, {"T001", "id not in the form GROUP.NN"}};
     EXPECT_EQ(result.leftOut, leftOut);
 
     // The dialogs' check agrees with the export, device by device.
@@ -180,7 +174,8 @@ TEST(KepwareProjectGenerationTest, TheNoticeNamesAFewAndTheLogLinesNameEveryDevi
     EXPECT_EQ(result.leftOutText(), QStringLiteral("1 device not exported: T000.7 — id not in the form GROUP.NN"));
 
     for (int i = 1; i <= 29; ++i)
-        result.leftOut.append({QStringLiteral("G.%1").arg(i + 20), QStringLiteral("position %1 is outside 01 to 20").arg(i + 20)});
+        result.leftOut.append(
+            {QStringLiteral("G.%1").arg(i + 20), QStringLiteral("position %1 is outside 01 to 20").arg(i + 20)});
     EXPECT_EQ(result.leftOutText(), QStringLiteral("30 devices not exported: T000.7 — id not in the form GROUP.NN; "
                                                    "G.21 — position 21 is outside 01 to 20; "
                                                    "G.22 — position 22 is outside 01 to 20; and 27 more "
@@ -193,8 +188,8 @@ TEST(KepwareProjectGenerationTest, TheNoticeNamesAFewAndTheLogLinesNameEveryDevi
 
 TEST(KepwareProjectGenerationTest, GeneratedDevicesAreTemplateCopiesWithTheirOwnSettings)
 {
-    const Json tree = generatedTree(
-        generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.01", 502}, {"L.02", 503}})));
+    const Json tree =
+        generatedTree(generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.01", 502}, {"L.02", 503}})));
     const Json &channel = tree["project"]["channels"][1];
     // The template channel's members stay in place, with the new name.
     EXPECT_EQ(channel.begin().key(), name);

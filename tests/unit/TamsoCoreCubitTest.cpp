@@ -196,8 +196,11 @@ TEST_F(TamsoCoreCubitTest, AChangedPasswordEndsTheSessionAsRefused)
     // Any other failure of the list stays a failed load.
     core.setAccounts({LoginRequestModel{kPhone, kPassword}});
     signInCubit();
-    core.addFault({{"operation", "GetKepwareDevices"}, {"respond", "graphqlError"}, {"message", "Busy"},
-                   {"code", "INTERNAL"}, {"times", 1}});
+    core.addFault({{"operation", "GetKepwareDevices"},
+                   {"respond", "graphqlError"},
+                   {"message", "Busy"},
+                   {"code", "INTERNAL"},
+                   {"times", 1}});
     runTask(cubit.getKepwareDevices());
     EXPECT_TRUE(cubit.is<KepwareDevicesLoadFailed>());
 }

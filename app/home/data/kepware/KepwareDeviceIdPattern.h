@@ -27,8 +27,7 @@ std::optional<KepwareDeviceIdParts> matchKepwareDeviceId(const QString &deviceId
 
 // Why a device id is not one the spreadsheet import creates and the project
 // export writes.
-enum class KepwareDeviceIdFault
-{
+enum class KepwareDeviceIdFault {
     NotGroupDotDigits, // not the pattern above
     PositionOutside,   // the pattern, with a position outside 1 to 20
 };

@@ -117,7 +117,8 @@ struct KepwareDeviceDeleted
     friend bool operator==(const KepwareDeviceDeleted &, const KepwareDeviceDeleted &) = default;
 };
 
-using TamsoCoreState = std::variant<TamsoCoreInitial, ShowLoading, LoginTamsoCoreSuccess, LoginTamsoCoreFailed,
-                                    TamsoCoreError, KepwareDevicesLoaded, KepwareDevicesLoadFailed, KepwareSessionRefused,
-                                    KepwareDeviceCreated, KepwareDeviceCreateFailed, KepwareDevicePortUpdated,
-                                    KepwareDevicePortUpdateFailed, KepwareDeviceDeleted, KepwareDeviceDeleteFailed>;
+using TamsoCoreState =
+    std::variant<TamsoCoreInitial, ShowLoading, LoginTamsoCoreSuccess, LoginTamsoCoreFailed, TamsoCoreError,
+                 KepwareDevicesLoaded, KepwareDevicesLoadFailed, KepwareSessionRefused, KepwareDeviceCreated,
+                 KepwareDeviceCreateFailed, KepwareDevicePortUpdated, KepwareDevicePortUpdateFailed,
+                 KepwareDeviceDeleted, KepwareDeviceDeleteFailed>;

@@ -1,10 +1,10 @@
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 
-#include "home/logic/tamso_core/KepwareDeviceNotice.h"
+#include "home/logic/kepware/KepwareDeviceGrouping.h"
 #include "home/logic/kepware/KepwareFileFlows.h"
+#include "home/logic/tamso_core/KepwareDeviceNotice.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
-#include "home/logic/kepware/KepwareDeviceGrouping.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/kepware/KepwareGroupCard.h"
 #include "home/presentation/kepware/KepwareScreenQuestions.h"

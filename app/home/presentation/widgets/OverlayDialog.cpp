@@ -5,10 +5,10 @@
 #include "home/presentation/widgets/NoticeBar.h"
 
 #include <QAccessibleWidget>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
