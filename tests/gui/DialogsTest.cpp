@@ -130,6 +130,7 @@ TEST_F(DialogsTest, APressOutsideTheCardClosesOnlyDismissibleDialogs)
 TEST_F(DialogsTest, ADialogStartsOnItsDefaultButtonAndEnterPressesTheFocusedOne)
 {
     window.activateWindow(); // the focus is only followed in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const struct
     {
         Qt::Key key;
@@ -172,6 +173,7 @@ TEST_F(DialogsTest, ADialogStartsOnItsDefaultButtonAndEnterPressesTheFocusedOne)
 TEST_F(DialogsTest, ADialogWithAFieldTakesWhatIsTypedAtOnce)
 {
     window.activateWindow(); // the focus is only followed in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto *dialog = new OverlayDialog(window.centralWidget());
     dialog->setObjectName(QStringLiteral("fieldDialog"));
     auto *heading = new QLabel(QStringLiteral("Add device"), dialog);

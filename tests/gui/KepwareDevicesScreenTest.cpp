@@ -262,6 +262,7 @@ TEST_F(KepwareDevicesScreenTest, LongTextsStayInsideAnEightHundredBySixHundredWi
     openScreen();
     window->resize(800, 600);
     drainEvents();
+    ASSERT_EQ(window->size(), QSize(800, 600));
     // Whether `widget` lies wholly inside the window, as drawn.
     const auto insideTheWindow = [this](const QWidget *widget) {
         const QRect area(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
