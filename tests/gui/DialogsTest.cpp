@@ -3,14 +3,18 @@
 #include "home/presentation/dialogs/AppDialog.h"
 #include "home/presentation/dialogs/FileChooser.h"
 #include "home/presentation/dialogs/MessageDialog.h"
+#include "home/presentation/widgets/OverlayDialog.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TaskTestHelpers.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <optional>
@@ -18,6 +22,13 @@
 namespace {
 
 using namespace gui_test;
+
+// What has the focus, for failure messages.
+std::string focusedClassName()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused ? focused->metaObject()->className() : "nothing";
+}
 
 class DialogsTest : public ::testing::Test
 {
@@ -114,6 +125,77 @@ TEST_F(DialogsTest, APressOutsideTheCardClosesOnlyDismissibleDialogs)
         test_support::runTask(std::move(task));
         EXPECT_EQ(answer, 7);
     }
+}
+
+TEST_F(DialogsTest, ADialogStartsOnItsDefaultButtonAndEnterPressesTheFocusedOne)
+{
+    window.activateWindow(); // the focus is only followed in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct
+    {
+        Qt::Key key;
+        int answer;
+    } cases[] = {
+        {Qt::Key_Return, 0}, // the default button, where the focus starts
+        {Qt::Key_Tab, 1},    // Tab to "Stop", then Enter presses "Stop"
+    };
+    for (const auto &testCase : cases) {
+        MessageDialogOptions options;
+        options.objectName = QStringLiteral("stopDialog");
+        options.title = QStringLiteral("Confirm stop");
+        options.text = QStringLiteral("This will stop the services. Continue?");
+        options.buttons = {DialogButton{QStringLiteral("Cancel"), 0, QString(), true},
+                           DialogButton{QStringLiteral("Stop"), 1, QStringLiteral("failure"), false}};
+        std::optional<int> answer;
+        auto ask = [&]() -> QCoro::Task<> {
+            QWidget *parent = window.centralWidget();
+            answer = co_await showMessageDialog(parent, options);
+        };
+        auto task = ask();
+        QWidget *dialog = waitForVisible(&window, QStringLiteral("stopDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr) << focusedClassName();
+        EXPECT_EQ(focused->text(), QStringLiteral("Cancel"));
+
+        if (testCase.key == Qt::Key_Tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *stop = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            ASSERT_NE(stop, nullptr);
+            EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        test_support::runTask(std::move(task));
+        EXPECT_EQ(answer, testCase.answer);
+    }
+}
+
+TEST_F(DialogsTest, ADialogWithAFieldTakesWhatIsTypedAtOnce)
+{
+    window.activateWindow(); // the focus is only followed in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *dialog = new OverlayDialog(window.centralWidget());
+    dialog->setObjectName(QStringLiteral("fieldDialog"));
+    auto *heading = new QLabel(QStringLiteral("Add device"), dialog);
+    heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dialog->content()->addWidget(heading);
+    auto *field = new QLineEdit(dialog);
+    dialog->content()->addWidget(field);
+    auto *ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setDefault(true);
+    dialog->content()->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &OverlayDialog::accept);
+    std::optional<int> result;
+    auto run = [&]() -> QCoro::Task<> { result = co_await OverlayDialog::exec(dialog); };
+    auto task = run();
+
+    EXPECT_EQ(QApplication::focusWidget(), field) << focusedClassName();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("T000.07"));
+    EXPECT_EQ(field->text(), QStringLiteral("T000.07"));
+    // Enter in the field presses the default button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    test_support::runTask(std::move(task));
+    EXPECT_EQ(result, OverlayDialog::Accepted);
 }
 
 // The real dialog, not a queued answer: the path typed and confirmed with

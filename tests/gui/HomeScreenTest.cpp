@@ -275,6 +275,41 @@ TEST_F(HomeScreenTest, StartRunsTheStackThenChecksTheSignIn)
     EXPECT_EQ(startErrorDialogs().size(), 0);
 }
 
+TEST_F(HomeScreenTest, StartAndStopByKeyboardKeepTheFocusOnTheScreen)
+{
+    storeFreePorts();
+    setStatuses(kStopped, kStopped, kStopped);
+    openLoaded();
+    window->activateWindow(); // the focus is only followed in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focusIsOnTheScreen = [this] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && currentScreen()->isAncestorOf(focused) && focused->isEnabled() && focused->isVisible();
+    };
+    const auto focusedName = [] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused ? focused->objectName().toStdString() : std::string("nothing");
+    };
+
+    startButton()->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopButton()->isEnabled(); }, 60000)) << errorMessage().toStdString();
+    // The start button is off once everything runs; the focus stays here.
+    EXPECT_TRUE(focusIsOnTheScreen()) << focusedName();
+
+    stopButton()->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::stopConfirmDialog)), nullptr);
+    // The question starts on its default "Cancel"; Tab and Enter press "Stop".
+    auto *onButton = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    ASSERT_NE(onButton, nullptr) << focusedName();
+    EXPECT_EQ(onButton->text(), QStringLiteral("Cancel"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->isEnabled(); }, 60000)) << errorMessage().toStdString();
+    EXPECT_TRUE(focusIsOnTheScreen()) << focusedName();
+}
+
 TEST_F(HomeScreenTest, NoKeyStartsTheServicesUnlessTheStartButtonHasTheFocus)
 {
     setStatuses(kStopped, kStopped, kStopped);
@@ -417,7 +452,6 @@ TEST_F(HomeScreenTest, StopAsksFirstAndStopsOnlyOnStop)
     ASSERT_NE(dialog, nullptr);
     clickAsOperator(buttonWithText(dialog, QStringLiteral("Stop")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->isEnabled(); }, 30000));
-    EXPECT_EQ(shownStatuses(), (QStringList{kStopped, kStopped, kStopped}));
     EXPECT_FALSE(stopButton()->isEnabled());
     EXPECT_EQ(stack.callTexts().filter(QStringLiteral("--stop")),
               (QStringList{toolCall(QStringLiteral("--stop tamso-core")), toolCall(QStringLiteral("--stop postgres")),

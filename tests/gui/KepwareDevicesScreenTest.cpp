@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -220,6 +221,8 @@ TEST_F(KepwareDevicesScreenTest, AFailedLoadOffersRetryAndAnEmptyListSaysSo)
     EXPECT_EQ(labelText(screen, QLatin1String(Names::errorHeading)), QStringLiteral("Error loading devices"));
     // The action buttons stay usable.
     EXPECT_NE(named(Names::addButton), nullptr);
+    // The session is fine: signing in again would not help.
+    EXPECT_EQ(named(Names::signInAgainButton), nullptr);
 
     click(Names::retryButton);
     ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::emptyPage)), nullptr);
@@ -233,6 +236,68 @@ TEST_F(KepwareDevicesScreenTest, AFailedLoadOffersRetryAndAnEmptyListSaysSo)
                               buttonWithText(screen, "Export JSON config")->objectName()};
     EXPECT_EQ(actions, (QStringList{Names::addButton, Names::importButton, Names::templateButton, Names::syncButton,
                                     Names::exportButton}));
+}
+
+TEST_F(KepwareDevicesScreenTest, ARefusedSessionOffersSignInAgainWhichOpensTheLoginScreen)
+{
+    openScreen();
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::emptyPage)), nullptr);
+    // The password changed on the core service: the token and its renewal are
+    // refused and the credentials the program holds no longer sign in.
+    core.setAccounts({LoginRequestModel{QStringLiteral("0912345678"), QStringLiteral("Changed#2025")}});
+    core.control({{"expireTokens", true}, {"expireRefreshTokens", true}});
+    const int loads = requestsNamed(QStringLiteral("GetKepwareDevices"));
+    click(Names::refreshButton);
+    waitForReload(loads);
+
+    ASSERT_NE(waitForVisible(window.get(), QLatin1String(Names::signInAgainButton)), nullptr);
+    EXPECT_TRUE(labelText(screen, QLatin1String(Names::errorDetail)).contains(QStringLiteral("Unauthorized")));
+    click(Names::signInAgainButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->router()->currentRoute() == QStringLiteral("/login"); }));
+}
+
+TEST_F(KepwareDevicesScreenTest, LongTextsStayInsideAnEightHundredBySixHundredWindow)
+{
+    const QString longId = QStringLiteral("LINE-").repeated(38) + QStringLiteral("PL.01"); // 195 characters
+    ASSERT_GE(longId.size(), 192);
+    setDevices({{"T000.07", 40000}, {longId, 40001}});
+    openScreen();
+    window->resize(800, 600);
+    drainEvents();
+    ASSERT_EQ(window->size(), QSize(800, 600));
+    // Whether `widget` lies wholly inside the window, as drawn.
+    const auto insideTheWindow = [this](const QWidget *widget) {
+        const QRect area(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        return QRect(QPoint(0, 0), window->size()).contains(area);
+    };
+
+    // Every action keeps its whole label on screen: the row wraps.
+    for (const char *name :
+         {Names::addButton, Names::importButton, Names::templateButton, Names::syncButton, Names::exportButton}) {
+        auto *button = qobject_cast<QPushButton *>(named(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(insideTheWindow(button)) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    ASSERT_TRUE(window->grab().save(files.filePath(QStringLiteral("kepware-800x600.png"))));
+
+    pressGroup(QStringLiteral("Others"));
+    KepwareDeviceCard *card = deviceCard(longId);
+    ASSERT_NE(card, nullptr);
+    drainEvents();
+    // The card fits; its id is shortened on screen and whole for the operator
+    // who points at it or listens to it.
+    EXPECT_LE(card->width(), window->width());
+    for (const char *name : {Names::editPortButton, Names::deleteButton})
+        EXPECT_TRUE(insideTheWindow(card->findChild<QWidget *>(QLatin1String(name)))) << name;
+    EXPECT_EQ(card->toolTip(), longId);
+    EXPECT_EQ(card->accessibleName(), longId);
+    EXPECT_EQ(labelText(card, QLatin1String(Names::deviceId)), longId);
+    ASSERT_TRUE(card->grab().save(files.filePath(QStringLiteral("long-id-card.png"))));
+    if (const QByteArray keep = qgetenv("TAMSO_TEST_PICTURES"); !keep.isEmpty()) {
+        window->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/kepware-long-id.png"));
+        card->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/long-id-card.png"));
+    }
 }
 
 TEST_F(KepwareDevicesScreenTest, TheAddDialogChecksItsFieldsAndCreatesTheDevice)
@@ -318,7 +383,8 @@ TEST_F(KepwareDevicesScreenTest, TheDialogsWarnAboutIdsTheExportLeavesOut)
     } typed[] = {
         {"T000.7", "This device will not be exported: id not in the form GROUP.NN"},
         {" T000.07 ", ""},
-        {"T000.21", "This device will not be exported: the template has no device 21"},
+        {"T000.21", "This device will not be exported: position 21 is outside 01 to 20"},
+        {"ABCDEFGHIJK.01", "This device will not be exported: id not in the form GROUP.NN"},
         {"NODOT", "This device will not be exported: id not in the form GROUP.NN"},
         {"", ""},
     };
@@ -484,21 +550,44 @@ TEST_F(KepwareDevicesScreenTest, ExportAppendsJsonAndSaysWhatItWrote)
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(KepwareDevicesScreenTest, ExportNamesTheDevicesItLeavesOutInOrange)
+TEST_F(KepwareDevicesScreenTest, ExportNamesTheDevicesItLeavesOutUntilDismissedAndLogsThemAll)
 {
-    // Five devices; T000.7 has no place in a project.
-    setDevices({{"T000.07", 40000}, {"T000.08", 40001}, {"T001.01", 40002}, {"T001.02", 40003}, {"T000.7", 40004}});
+    // T000.7 and an eleven-character group are not ids the import accepts;
+    // the whole group T002 lies outside the positions 01 to 20.
+    QList<std::pair<QString, int>> listed{{"T000.07", 40000}, {"T000.08", 40001}, {"T001.01", 40002},
+                                          {"T001.02", 40003}, {"T000.7", 40004},  {"ABCDEFGHIJK.01", 40005}};
+    for (int position = 21; position <= 50; ++position)
+        listed.append({QStringLiteral("T002.%1").arg(position), 41000 + position});
+    setDevices(listed);
     openScreen();
+    shell->noticeBar()->setDurationOverride(std::chrono::milliseconds(500));
     const QString path = files.filePath(QStringLiteral("plant.json"));
     fileChooser.queueAnswer(path);
     click(Names::exportButton);
-    ASSERT_TRUE(waitForNotice(QStringLiteral("Saved %1. 2 channel(s), 4 device(s), SETTIME included (port 30003). "
-                                             "1 device not exported: T000.7 — id not in the form GROUP.NN")
-                                  .arg(path)))
-        << notice().toStdString();
+    const QString expected = QStringLiteral("Saved %1. 2 channel(s), 4 device(s), SETTIME included (port 30003). "
+                                            "32 devices not exported: T000.7 — id not in the form GROUP.NN; "
+                                            "ABCDEFGHIJK.01 — id not in the form GROUP.NN; "
+                                            "T002.21 — position 21 is outside 01 to 20; "
+                                            "and 29 more (all of them in the operation log)")
+                                 .arg(path);
+    ASSERT_TRUE(waitForNotice(expected)) << notice().toStdString();
     EXPECT_EQ(noticeKind(), NoticeBar::Kind::Warning);
 
-    // The file is the project as it always was.
+    // Every device left out is in the operation log, after the notice's text.
+    const QStringList lines = appLog.logs();
+    const qsizetype summary = lines.indexOf(expected + u'\n');
+    ASSERT_GE(summary, 0);
+    EXPECT_EQ(lines.mid(summary + 1, 2), (QStringList{"Not exported: T000.7 — id not in the form GROUP.NN\n",
+                                                      "Not exported: ABCDEFGHIJK.01 — id not in the form GROUP.NN\n"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Not exported: T002.50 — position 50 is outside 01 to 20\n")));
+
+    // The notice outlasts every fading duration and goes when clicked.
+    ASSERT_TRUE(test_support::passTimersDueWithin(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(notice(), expected);
+    QTest::mouseClick(shell->noticeBar(), Qt::LeftButton);
+    EXPECT_EQ(notice(), QString());
+
+    // No channel for a group none of whose devices was written.
     const nlohmann::ordered_json project = decodeKepwareProjectBytes(fileBytes(path));
     QStringList channels;
     for (const nlohmann::ordered_json &channel : project["project"]["channels"])

@@ -82,7 +82,8 @@ protected:
     void waitUntilLoaded()
     {
         EXPECT_TRUE(QTest::qWaitFor([this] {
-            return coreCubit()->is<KepwareDevicesLoaded>() || coreCubit()->is<KepwareDevicesLoadFailed>();
+            return coreCubit()->is<KepwareDevicesLoaded>() || coreCubit()->is<KepwareDevicesLoadFailed>() ||
+                   coreCubit()->is<KepwareSessionRefused>();
         }));
     }
 

@@ -2,6 +2,7 @@
 
 #include "home/data/bus_cli/ProcessRunner.h"
 #include "home/presentation/dns_port/DnsPortObjectNames.h"
+#include "home/presentation/fleet/FleetObjectNames.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/login/LoginObjectNames.h"
 #include "home/presentation/service_ports/ServicePortsObjectNames.h"
@@ -89,6 +90,7 @@ TEST_F(KeyboardFocusTest, EachScreenOpensOnItsFirstControl)
         {QStringLiteral("/home"), {QLatin1String(HomeObjectNames::configureDnsButton)}},
         // The action buttons are hidden while the devices load.
         {QStringLiteral("/kepware"), {QLatin1String(KepwareDevicesObjectNames::refreshButton)}},
+        {QStringLiteral("/fleet"), {QLatin1String(FleetObjectNames::filterEdit)}},
     };
     for (const auto &screen : screens) {
         openRoute(screen.route);

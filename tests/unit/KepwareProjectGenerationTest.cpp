@@ -36,17 +36,17 @@ const char *const testTemplate = R"({
             {"common.ALLTYPES_NAME": "Catalogue", "servermain.MULTIPLE_TYPES_DEVICE_DRIVER": "Mitsubishi Ethernet",
              "servermain.CHANNEL_UNIQUE_ID": 1, "servermain.CHANNEL_WRITE_OPTIMIZATIONS_METHOD": 2,
              "devices": [
-                {"common.ALLTYPES_NAME": "PLC1", "servermain.DEVICE_UNIQUE_ID": 1, "driver.EXTRA": "kept",
+                {"common.ALLTYPES_NAME": "01", "servermain.DEVICE_UNIQUE_ID": 1, "driver.EXTRA": "kept",
                  "servermain.DEVICE_ETHERNET_COMMUNICATIONS_IP": "10.0.0.9",
                  "servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT": 1,
                  "tags": [{"common.ALLTYPES_NAME": "1_56_ZONE_01", "servermain.TAG_ADDRESS": "D9999"},
                           {"common.ALLTYPES_NAME": "SPEED", "servermain.TAG_ADDRESS": "D0001"}]},
-                {"common.ALLTYPES_NAME": "PLC2", "servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT": 2},
-                {"common.ALLTYPES_NAME": "PLC10", "tags": "not a list"},
-                {"common.ALLTYPES_NAME": "PLC1", "driver.EXTRA": "second of the name"}
+                {"common.ALLTYPES_NAME": "02", "servermain.DEVICE_ETHERNET_COMMUNICATIONS_PORT": 2},
+                {"common.ALLTYPES_NAME": "10", "tags": "not a list"},
+                {"common.ALLTYPES_NAME": "01", "driver.EXTRA": "second of the name"}
              ]},
             {"common.ALLTYPES_NAME": "Later", "servermain.MULTIPLE_TYPES_DEVICE_DRIVER": "Mitsubishi Ethernet",
-             "devices": [{"common.ALLTYPES_NAME": "PLC3"}]},
+             "devices": [{"common.ALLTYPES_NAME": "03"}]},
             {"common.ALLTYPES_NAME": "Clock2", "servermain.MULTIPLE_TYPES_DEVICE_DRIVER": "U-CON Plus", "devices": []}
         ]
     }
@@ -82,7 +82,7 @@ QStringList outline(const Json &tree)
 QString generationErrorOf(const QString &templateText)
 {
     try {
-        generateKepwareProject(templateText, devices({{"L.PLC1", 1}}));
+        generateKepwareProject(templateText, devices({{"L.01", 1}}));
     } catch (const KepwareFormatError &error) {
         return error.text();
     }
@@ -91,16 +91,12 @@ QString generationErrorOf(const QString &templateText)
 
 TEST(KepwareProjectGenerationTest, ChannelsAndDevicesComeInCharacterCodeOrder)
 {
-    const KepwareExportResult result =
-        generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"LINE2.PLC1", 5001},
-                                                                         {"LINE1.PLC2", 5002},
-                                                                         {"LINE1.PLC1", 5003},
-                                                                         {"LINE1.PLC10", 5004},
-                                                                         {"line0.PLC1", 5005}}));
-    EXPECT_EQ(
-        outline(generatedTree(result)),
-        (QStringList{QStringLiteral("SETTIME: CLOCK=30003"), QStringLiteral("LINE1: PLC1=5003 PLC10=5004 PLC2=5002"),
-                     QStringLiteral("LINE2: PLC1=5001"), QStringLiteral("line0: PLC1=5005")}));
+    const KepwareExportResult result = generateKepwareProject(
+        QString::fromUtf8(testTemplate),
+        devices({{"LINE2.01", 5001}, {"LINE1.02", 5002}, {"LINE1.01", 5003}, {"LINE1.10", 5004}, {"line0.01", 5005}}));
+    EXPECT_EQ(outline(generatedTree(result)),
+              (QStringList{QStringLiteral("SETTIME: CLOCK=30003"), QStringLiteral("LINE1: 01=5003 02=5002 10=5004"),
+                           QStringLiteral("LINE2: 01=5001"), QStringLiteral("line0: 01=5005")}));
     EXPECT_EQ(result.channelCount, 3);
     EXPECT_EQ(result.deviceCount, 5);
     EXPECT_TRUE(result.includesSetTime);
@@ -108,34 +104,40 @@ TEST(KepwareProjectGenerationTest, ChannelsAndDevicesComeInCharacterCodeOrder)
     EXPECT_EQ(encodeKepwareProjectJson(generatedTree(result)), result.json);
 }
 
-TEST(KepwareProjectGenerationTest, SkippedIdsAndUnknownDeviceNames)
+TEST(KepwareProjectGenerationTest, OnlyIdsTheImportAcceptsAndTheTemplatePlacesAreWritten)
 {
     const KepwareExportResult result =
         generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"NODOT", 1},
                                                                          {"ENDS.", 2},
-                                                                         {".PLC1", 3},
-                                                                         {"A.B.PLC2", 4},
-                                                                         {"LINE3.PLC99", 5},
-                                                                         {"LINE4.PLC1", 6},
-                                                                         {"LINE4.PLC1", 7},
-                                                                         {"LINE4.PLC3", 8}}));
-    // Ids without a channel or device part are left out; a device the template
-    // has no device for is left out, but its channel is still made.
+                                                                         {".01", 3},
+                                                                         {"A.B.02", 4},
+                                                                         {"LINE3.99", 5},
+                                                                         {"LINE4.01", 6},
+                                                                         {"LINE4.01", 7},
+                                                                         {"LINE4.03", 8},
+                                                                         {"ABCDEFGHIJK.01", 9},
+                                                                         {"LINE5.03", 10},
+                                                                         {"LINE6.00", 11}}));
+    // An id the spreadsheet import refuses is not written either; a group
+    // none of whose devices is written makes no channel.
     EXPECT_EQ(outline(generatedTree(result)),
-              (QStringList{QStringLiteral("SETTIME: CLOCK=30003"), QStringLiteral("A.B: PLC2=4"),
-                           QStringLiteral("LINE3:"), QStringLiteral("LINE4: PLC1=7")}));
-    EXPECT_EQ(result.channelCount, 3);
-    EXPECT_EQ(result.deviceCount, 2);
+              (QStringList{QStringLiteral("SETTIME: CLOCK=30003"), QStringLiteral("LINE4: 01=7")}));
+    EXPECT_EQ(result.channelCount, 1);
+    EXPECT_EQ(result.deviceCount, 1);
     // Each device the project does not hold is named, in list order.
     const QString notInForm = QStringLiteral("id not in the form GROUP.NN");
     EXPECT_EQ(result.leftOut, (QList<KepwareDeviceLeftOut>{{"NODOT", notInForm},
-                                                            {"ENDS.", notInForm},
-                                                            {".PLC1", notInForm},
-                                                            {"LINE3.PLC99", notInForm},
-                                                            {"LINE4.PLC3", notInForm}}));
+                                                           {"ENDS.", notInForm},
+                                                           {".01", notInForm},
+                                                           {"A.B.02", notInForm},
+                                                           {"LINE3.99", "position 99 is outside 01 to 20"},
+                                                           {"LINE4.03", "the template has no device 03"},
+                                                           {"ABCDEFGHIJK.01", notInForm},
+                                                           {"LINE5.03", "the template has no device 03"},
+                                                           {"LINE6.00", "position 00 is outside 01 to 20"}}));
 }
 
-TEST(KepwareProjectGenerationTest, TheShippedTemplateLeavesOutIdsOutsideItsDevicePositions)
+TEST(KepwareProjectGenerationTest, TheShippedTemplateLeavesOutWhatTheImportRefuses)
 {
     const QList<KepwareDevice> list = devices({{"T000.07", 1},
                                                {"T000.7", 2},
@@ -143,17 +145,15 @@ TEST(KepwareProjectGenerationTest, TheShippedTemplateLeavesOutIdsOutsideItsDevic
                                                {"T000.21", 4},
                                                {"ABCDEFGHI.01", 5},
                                                {"T000.00", 6},
-                                               {"T001", 7}});
+                                               {"T001", 7},
+                                               {"ABCDEFGH.20", 8}});
     const KepwareExportResult result = generateKepwareProject(readKepwareTemplateText(), list);
-    EXPECT_EQ(result.deviceCount, 3);
-    const QList<KepwareDeviceLeftOut> leftOut{{"T000.7", "id not in the form GROUP.NN"},
-                                              {"T000.21", "the template has no device 21"},
-                                              {"T000.00", "the template has no device 00"},
-                                              {"T001", "id not in the form GROUP.NN"}};
+    EXPECT_EQ(result.deviceCount, 2);
+    const QList<KepwareDeviceLeftOut> leftOut{
+        {"T000.7", "id not in the form GROUP.NN"},      {"A.B.01", "id not in the form GROUP.NN"},
+        {"T000.21", "position 21 is outside 01 to 20"}, {"ABCDEFGHI.01", "id not in the form GROUP.NN"},
+        {"T000.00", "position 00 is outside 01 to 20"}, {"T001", "id not in the form GROUP.NN"}};
     EXPECT_EQ(result.leftOut, leftOut);
-    EXPECT_EQ(result.leftOutText(), QStringLiteral("4 devices not exported: T000.7 — id not in the form GROUP.NN; "
-                                                   "T000.21 — the template has no device 21; "
-                                                   "T000.00 — the template has no device 00; and 1 more"));
 
     // The dialogs' check agrees with the export, device by device.
     const KepwareExportCheck check = KepwareExportCheck::forTemplate(readKepwareTemplateText());
@@ -163,17 +163,33 @@ TEST(KepwareProjectGenerationTest, TheShippedTemplateLeavesOutIdsOutsideItsDevic
             checked.append({device.deviceId, *problem});
     }
     EXPECT_EQ(checked, leftOut);
+}
 
-    KepwareExportResult one;
-    EXPECT_EQ(one.leftOutText(), QString());
-    one.leftOut = {{"T000.7", "id not in the form GROUP.NN"}};
-    EXPECT_EQ(one.leftOutText(), QStringLiteral("1 device not exported: T000.7 — id not in the form GROUP.NN"));
+TEST(KepwareProjectGenerationTest, TheNoticeNamesAFewAndTheLogLinesNameEveryDeviceLeftOut)
+{
+    KepwareExportResult result;
+    EXPECT_EQ(result.leftOutText(), QString());
+    EXPECT_TRUE(result.leftOutLines().isEmpty());
+    result.leftOut = {{"T000.7", "id not in the form GROUP.NN"}};
+    EXPECT_EQ(result.leftOutText(), QStringLiteral("1 device not exported: T000.7 — id not in the form GROUP.NN"));
+
+    for (int i = 1; i <= 29; ++i)
+        result.leftOut.append(
+            {QStringLiteral("G.%1").arg(i + 20), QStringLiteral("position %1 is outside 01 to 20").arg(i + 20)});
+    EXPECT_EQ(result.leftOutText(), QStringLiteral("30 devices not exported: T000.7 — id not in the form GROUP.NN; "
+                                                   "G.21 — position 21 is outside 01 to 20; "
+                                                   "G.22 — position 22 is outside 01 to 20; and 27 more "
+                                                   "(all of them in the operation log)"));
+    const QStringList lines = result.leftOutLines();
+    ASSERT_EQ(lines.size(), 30);
+    EXPECT_EQ(lines.first(), QStringLiteral("Not exported: T000.7 — id not in the form GROUP.NN"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Not exported: G.49 — position 49 is outside 01 to 20"));
 }
 
 TEST(KepwareProjectGenerationTest, GeneratedDevicesAreTemplateCopiesWithTheirOwnSettings)
 {
-    const Json tree = generatedTree(
-        generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.PLC1", 502}, {"L.PLC2", 503}})));
+    const Json tree =
+        generatedTree(generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.01", 502}, {"L.02", 503}})));
     const Json &channel = tree["project"]["channels"][1];
     // The template channel's members stay in place, with the new name.
     EXPECT_EQ(channel.begin().key(), name);
@@ -206,7 +222,7 @@ TEST(KepwareProjectGenerationTest, GeneratedDevicesAreTemplateCopiesWithTheirOwn
 
 TEST(KepwareProjectGenerationTest, TagsThatAreNotAListBecomeTheZoneTags)
 {
-    const Json tree = generatedTree(generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.PLC10", 1}})));
+    const Json tree = generatedTree(generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.10", 1}})));
     const Json &tags = tree["project"]["channels"][1]["devices"][0]["tags"];
     ASSERT_TRUE(tags.is_array());
     ASSERT_EQ(tags.size(), 2u);
@@ -220,15 +236,15 @@ TEST(KepwareProjectGenerationTest, WithoutSetTimeChannelNothingGetsItsPort)
     channels.erase(channels.begin() + 4); // Clock2
     channels.erase(channels.begin() + 1); // SETTIME
     const KepwareExportResult result =
-        generateKepwareProject(QString::fromStdString(templateTree.dump()), devices({{"L.PLC1", 5001}}));
+        generateKepwareProject(QString::fromStdString(templateTree.dump()), devices({{"L.01", 5001}}));
     EXPECT_FALSE(result.includesSetTime);
-    EXPECT_EQ(outline(generatedTree(result)), QStringList{QStringLiteral("L: PLC1=5001")});
+    EXPECT_EQ(outline(generatedTree(result)), QStringList{QStringLiteral("L: 01=5001")});
     EXPECT_FALSE(result.json.contains("30003"));
 }
 
 TEST(KepwareProjectGenerationTest, SetTimeChannelKeepsItsOwnIdentifiers)
 {
-    const Json tree = generatedTree(generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.PLC1", 1}})));
+    const Json tree = generatedTree(generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.01", 1}})));
     const Json &setTime = tree["project"]["channels"][0];
     EXPECT_EQ(setTime[channelId], 111111111);
     EXPECT_EQ(setTime["devices"][0][deviceId], 222222222);
@@ -238,7 +254,7 @@ TEST(KepwareProjectGenerationTest, IdentifiersAreNineNonZeroDigitsAndDistinct)
 {
     QList<KepwareDevice> many;
     for (int line = 0; line < 30; ++line) {
-        for (const char *device : {"PLC1", "PLC2", "PLC10"})
+        for (const char *device : {"01", "02", "10"})
             many.append(KepwareDevice{QStringLiteral("LINE%1.%2").arg(line).arg(QLatin1String(device)), 0, 1});
     }
     const Json tree = generatedTree(generateKepwareProject(QString::fromUtf8(testTemplate), many));
@@ -267,7 +283,7 @@ TEST(KepwareProjectGenerationTest, RepeatedDrawsAreDrawnAgain)
     int drawn = 0;
     KepwareUniqueIds ids([&] { return drawn < 4 * 9 ? sequence[drawn++ % sequence.size()] : 3 + (drawn++ % 7); });
     const Json tree = generatedTree(
-        generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.PLC1", 1}, {"L.PLC2", 2}}), ids));
+        generateKepwareProject(QString::fromUtf8(testTemplate), devices({{"L.01", 1}, {"L.02", 2}}), ids));
     const Json &channel = tree["project"]["channels"][1];
     EXPECT_NE(channel[channelId], 111111111); // the set-time channel's
     EXPECT_NE(channel["devices"][0][deviceId], 222222222);
@@ -304,7 +320,7 @@ TEST(KepwareProjectGenerationTest, TemplateTextWithByteOrderMarkGeneratesTheSame
     int second = 0;
     KepwareUniqueIds firstIds([&] { return 1 + first++ % 8; });
     KepwareUniqueIds secondIds([&] { return 1 + second++ % 8; });
-    const QList<KepwareDevice> list = devices({{"L.PLC1", 1}});
+    const QList<KepwareDevice> list = devices({{"L.01", 1}});
     const QString plain = QString::fromUtf8(testTemplate);
     EXPECT_EQ(generateKepwareProject(QChar(0xFEFF) + plain, list, firstIds).json,
               generateKepwareProject(plain, list, secondIds).json);

@@ -174,8 +174,35 @@ TEST_F(TamsoCoreCubitTest, WithoutAnyTokenTheDeviceListFailsAsUnauthenticated)
 
     EXPECT_EQ(published.texts,
               (QStringList{QStringLiteral("ShowLoading()"),
-                           QStringLiteral("KepwareDevicesLoadFailed(message: Authentication required. Please login "
+                           QStringLiteral("KepwareSessionRefused(message: Authentication required. Please login "
                                           "first.)")}));
+}
+
+TEST_F(TamsoCoreCubitTest, AChangedPasswordEndsTheSessionAsRefused)
+{
+    signInCubit();
+    // The password changed elsewhere: the token and its renewal are refused,
+    // and the stored credentials no longer sign in.
+    core.setAccounts({LoginRequestModel{kPhone, QStringLiteral("Changed#2025")}});
+    core.control({{"expireTokens", true}, {"expireRefreshTokens", true}});
+
+    runTask(cubit.getKepwareDevices());
+
+    ASSERT_FALSE(published.texts.isEmpty());
+    EXPECT_TRUE(published.texts.last().startsWith(QStringLiteral("KepwareSessionRefused(message: Failed to fetch "
+                                                                 "devices: GraphQL error: Unauthorized")))
+        << published.texts.last().toStdString();
+
+    // Any other failure of the list stays a failed load.
+    core.setAccounts({LoginRequestModel{kPhone, kPassword}});
+    signInCubit();
+    core.addFault({{"operation", "GetKepwareDevices"},
+                   {"respond", "graphqlError"},
+                   {"message", "Busy"},
+                   {"code", "INTERNAL"},
+                   {"times", 1}});
+    runTask(cubit.getKepwareDevices());
+    EXPECT_TRUE(cubit.is<KepwareDevicesLoadFailed>());
 }
 
 TEST_F(TamsoCoreCubitTest, SilentChangesPublishNothingAndAnswerTheOutcome)

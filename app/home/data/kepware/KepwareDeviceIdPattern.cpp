@@ -20,3 +20,13 @@ std::optional<KepwareDeviceIdParts> matchKepwareDeviceId(const QString &deviceId
         return std::nullopt;
     return KepwareDeviceIdParts{match.captured(1), match.capturedView(2).toInt()};
 }
+
+std::optional<KepwareDeviceIdFault> kepwareDeviceIdFault(const QString &deviceId)
+{
+    const std::optional<KepwareDeviceIdParts> parts = matchKepwareDeviceId(deviceId);
+    if (!parts)
+        return KepwareDeviceIdFault::NotGroupDotDigits;
+    if (!parts->hasDevicePosition())
+        return KepwareDeviceIdFault::PositionOutside;
+    return std::nullopt;
+}

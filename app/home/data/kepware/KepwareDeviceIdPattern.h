@@ -24,3 +24,14 @@ const QRegularExpression &kepwareDeviceIdPattern();
 
 // The parts of `deviceId`, or nothing when it does not match the pattern.
 std::optional<KepwareDeviceIdParts> matchKepwareDeviceId(const QString &deviceId);
+
+// Why a device id is not one the spreadsheet import creates and the project
+// export writes.
+enum class KepwareDeviceIdFault {
+    NotGroupDotDigits, // not the pattern above
+    PositionOutside,   // the pattern, with a position outside 1 to 20
+};
+
+// The one device id rule of the import and the export: the pattern, with a
+// position from 1 to 20. Nothing when `deviceId` passes.
+std::optional<KepwareDeviceIdFault> kepwareDeviceIdFault(const QString &deviceId);

@@ -40,10 +40,17 @@ KepwareExportCheck KepwareExportCheck::forTemplate(const QString &templateText)
 
 std::optional<QString> KepwareExportCheck::problemWith(const QString &deviceId) const
 {
+    // The import's rule: what the import would refuse is not exported either.
+    if (const std::optional<KepwareDeviceIdFault> fault = kepwareDeviceIdFault(deviceId)) {
+        if (*fault == KepwareDeviceIdFault::PositionOutside)
+            return QStringLiteral("position %1 is outside %2 to %3")
+                .arg(deviceId.right(2))
+                .arg(firstKepwareDevicePosition, 2, 10, QLatin1Char('0'))
+                .arg(lastKepwareDevicePosition, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("id not in the form GROUP.NN");
+    }
     const std::optional<KepwareChannelAndDevice> parts = splitKepwareDeviceId(deviceId);
     if (parts && m_templateDeviceNames.contains(parts->device))
         return std::nullopt;
-    if (parts && matchKepwareDeviceId(deviceId))
-        return QStringLiteral("the template has no device %1").arg(parts->device);
-    return QStringLiteral("id not in the form GROUP.NN");
+    return QStringLiteral("the template has no device %1").arg(parts ? parts->device : deviceId);
 }

@@ -17,8 +17,9 @@ struct KepwareChannelAndDevice
 // would be empty.
 std::optional<KepwareChannelAndDevice> splitKepwareDeviceId(const QString &deviceId);
 
-// Which devices of the list a generated project holds: those whose id splits
-// into a channel and a device name that the template has a device for. The
+// Which devices of the list a generated project holds: those whose id passes
+// the spreadsheet import's rule (kepwareDeviceIdFault) and whose device name,
+// after the id's ".", is one the template has a device for. The
 // export names the devices it leaves out, and the add and edit dialogs warn
 // about them before the export does.
 class KepwareExportCheck
@@ -34,8 +35,9 @@ public:
     static KepwareExportCheck forTemplate(const QString &templateText);
 
     // Why a generated project leaves out the device `deviceId`, in the
-    // operator's words: "id not in the form GROUP.NN", or "the template has
-    // no device NN" for an id of that form the template cannot place.
+    // operator's words: "id not in the form GROUP.NN", "position NN is
+    // outside 01 to 20", or "the template has no device NN" for an id the
+    // template cannot place.
     // Nothing when the project holds it.
     std::optional<QString> problemWith(const QString &deviceId) const;
 

@@ -1,5 +1,6 @@
 #include "home/data/kepware/KepwareProjectGeneration.h"
 
+#include "home/data/kepware/KepwareDeviceIdPattern.h"
 #include "home/data/kepware/KepwareExportCheck.h"
 #include "home/data/kepware/KepwareFormatError.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
@@ -26,6 +27,9 @@ DeviceGroups groupByChannel(const QList<KepwareDevice> &devices)
 {
     DeviceGroups groups;
     for (const KepwareDevice &device : devices) {
+        // The import's rule: an id it would refuse is not written either.
+        if (kepwareDeviceIdFault(device.deviceId))
+            continue;
         const std::optional<KepwareChannelAndDevice> parts = splitKepwareDeviceId(device.deviceId);
         if (!parts)
             continue;
@@ -134,7 +138,9 @@ GenerationPlan planChannels(const DeviceGroups &groups, const QHash<QString, con
             channel.devices.push_back(GeneratedDevice{templateDevice, &extra->second.tags, deviceName.toStdString(),
                                                       ids._nextUniqueId(), port, extra->second.sizeHint});
         }
-        plan.channels.push_back(std::move(channel));
+        // A group whose devices were all left out makes no empty channel.
+        if (!channel.devices.empty())
+            plan.channels.push_back(std::move(channel));
     }
     return plan;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // A device of the list that a generated project does not hold, and why (see
 // KepwareExportCheck::problemWith).
@@ -25,8 +26,12 @@ struct KepwareExportResult
 
     // What was left out, for the operator: "" when nothing was, otherwise
     // "1 device not exported: T000.7 — id not in the form GROUP.NN", the
-    // first few devices named, separated by "; ", and "and N more".
+    // first few devices named, separated by "; ", and "and N more (all of
+    // them in the operation log)".
     QString leftOutText() const;
+    // Every device left out, one line each, for the operation log:
+    // "Not exported: T000.7 — id not in the form GROUP.NN".
+    QStringList leftOutLines() const;
 };
 
 // What re-synchronising the device ports of an existing project counted.

@@ -2,6 +2,28 @@
 
 #include "home/data/kepware/KepwareDeviceIdPattern.h"
 
+namespace {
+
+QString twoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QString faultText(KepwareDeviceIdFault fault, const QString &deviceId)
+{
+    switch (fault) {
+    case KepwareDeviceIdFault::NotGroupDotDigits:
+        return QStringLiteral("Device name is not a group of 1 to 8 characters, a dot and two digits");
+    case KepwareDeviceIdFault::PositionOutside:
+        // The pattern matched: the id ends in the position's two digits.
+        return QStringLiteral("Position %1 is outside %2 to %3")
+            .arg(deviceId.right(2), twoDigits(firstKepwareDevicePosition), twoDigits(lastKepwareDevicePosition));
+    }
+    return {};
+}
+
+} // namespace
+
 DeviceSheetRowReading readDeviceSheetRowWithReason(const SpreadsheetRow &row, const DeviceSheetColumns &columns)
 {
     const QString deviceId = trimmedCellText(row, columns.deviceName);
@@ -17,15 +39,10 @@ DeviceSheetRowReading readDeviceSheetRowWithReason(const SpreadsheetRow &row, co
     if (!isDevicePort(*port))
         return rejected(
             QStringLiteral("Port %1 is outside %2 to %3").arg(*port).arg(lowestDevicePort).arg(highestDevicePort));
-    const std::optional<KepwareDeviceIdParts> parts = matchKepwareDeviceId(deviceId);
-    if (!parts)
-        return rejected(QStringLiteral("Device name is not a group of 1 to 8 characters, a dot and two digits"));
-    if (!parts->hasDevicePosition())
-        return rejected(QStringLiteral("Position %1 is outside %2 to %3")
-                            .arg(parts->position, 2, 10, QLatin1Char('0'))
-                            .arg(firstKepwareDevicePosition, 2, 10, QLatin1Char('0'))
-                            .arg(lastKepwareDevicePosition, 2, 10, QLatin1Char('0')));
-    return DeviceSheetEntry{deviceId, static_cast<int>(*port), parts->position};
+    if (const std::optional<KepwareDeviceIdFault> fault = kepwareDeviceIdFault(deviceId))
+        return rejected(faultText(*fault, deviceId));
+    const KepwareDeviceIdParts parts = *matchKepwareDeviceId(deviceId);
+    return DeviceSheetEntry{deviceId, static_cast<int>(*port), parts.position};
 }
 
 std::optional<DeviceSheetEntry> readDeviceSheetRow(const SpreadsheetRow &row, const DeviceSheetColumns &columns)

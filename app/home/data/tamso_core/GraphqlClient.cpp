@@ -1,6 +1,7 @@
 #include "home/data/tamso_core/GraphqlClient.h"
 
 #include "home/data/tamso_core/GraphqlLinkError.h"
+#include "home/data/tamso_core/TamsoCoreAuthFailure.h"
 
 GraphqlOperationError GraphqlOperationError::fromLinkError(const QString &linkErrorText)
 {
@@ -44,13 +45,16 @@ QCoro::Task<GraphqlResult> GraphqlClient::sendThrough(GraphqlForward entry, Grap
     }
     GraphqlResponseStream responses;
     std::optional<QString> linkFailure;
+    bool linkAuthFailure = false;
     try {
         responses = co_await entry(std::move(request));
     } catch (const GraphqlLinkError &error) {
         linkFailure = error.text();
+        linkAuthFailure = tamso_core::_exceptionIndicatesAuthFailure(error);
     }
     if (linkFailure) {
         result.error = GraphqlOperationError::fromLinkError(*linkFailure);
+        result.error->m_isAuthFailure = linkAuthFailure;
         co_return result;
     }
     if (responses.isEmpty()) {
@@ -59,7 +63,9 @@ QCoro::Task<GraphqlResult> GraphqlClient::sendThrough(GraphqlForward entry, Grap
     }
     const GraphqlResponse &response = responses.first();
     result.data = response.data;
-    if (!response.errors.isEmpty())
+    if (!response.errors.isEmpty()) {
         result.error = GraphqlOperationError::fromGraphqlErrors(response.errors);
+        result.error->m_isAuthFailure = tamso_core::_responseIndicatesAuthFailure(response);
+    }
     co_return result;
 }

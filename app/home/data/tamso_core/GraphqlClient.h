@@ -20,13 +20,19 @@ public:
 
     bool isLinkError() const { return m_isLinkError; }
     const QList<GraphqlError> &graphqlErrors() const { return m_graphqlErrors; }
+    // The service refused the session (tamso_core::_exceptionIndicatesAuthFailure
+    // or _responseIndicatesAuthFailure), even after the retry link's renewal.
+    bool isAuthFailure() const { return m_isAuthFailure; }
     // The link error's text, or "GraphQL error: " and the messages.
     QString toString() const;
 
 private:
+    friend class GraphqlClient; // tells an authentication failure when it makes the error
+
     bool m_isLinkError = false;
     QString m_linkErrorText;
     QList<GraphqlError> m_graphqlErrors;
+    bool m_isAuthFailure = false;
 };
 
 // The result of one operation. When `error` is set, `data` is not to be used.

@@ -29,6 +29,11 @@ class TamsoCoreRepo
 public:
     explicit TamsoCoreRepo(const AppBindings &bindings);
 
+    // The AppError code of a failure because the service refused the session
+    // (no token could be had, or the token was still refused after renewal
+    // and sign-in with the stored credentials were tried).
+    static constexpr int kSessionRefusedCode = 401;
+
     QCoro::Task<ResState<LoginResponseModel>> login(LoginRequestModel request) const;
 
     // --- Kepware devices (each under the token policy) ----------------------

@@ -31,17 +31,20 @@ QCoro::Task<ResState<T>> TamsoCoreRepo::runDeviceOperation(TamsoCoreRepo self, D
                                                            GraphqlRequest request,
                                                            std::function<ResState<T>(const Json &)> read)
 {
-    const auto fail = [&](const QString &reason, LineEnd end) {
+    const auto fail = [&](const QString &reason, LineEnd end, int code = 0) {
         const QString message = operation.prefix + QStringLiteral(": ") + reason;
         self.report(QStringLiteral("❌ TamsoCoreRepo: ") + message, end);
-        return ResFailed<T>(AppError{0, std::nullopt, message});
+        return ResFailed<T>(AppError{code, std::nullopt, message});
     };
     std::optional<QString> raised;
     try {
         const GraphqlClient client = co_await self._getClient();
         const GraphqlResult result = co_await client.send(request);
+        // Still refused after renewal and sign-in were tried: the session is
+        // over, which its code tells the callers.
+        const int code = result.error && result.error->isAuthFailure() ? kSessionRefusedCode : 0;
         if (result.error)
-            co_return fail(result.error->toString(), operation.errorLineEnd);
+            co_return fail(result.error->toString(), operation.errorLineEnd, code);
         if (!result.data)
             co_return fail(QStringLiteral("No data received"), operation.errorLineEnd);
         co_return read(*result.data);

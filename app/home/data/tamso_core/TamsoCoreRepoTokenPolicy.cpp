@@ -27,7 +27,7 @@ QCoro::Task<std::optional<AppError>> TamsoCoreRepo::ensureAccessTokenTask(TamsoC
                 const bool signedIn = co_await self._autoLogin();
                 if (!signedIn) {
                     self.report(QStringLiteral("❌ Auto-login failed, cannot proceed without token"), LineEnd::Newline);
-                    co_return AppError{401, std::nullopt,
+                    co_return AppError{kSessionRefusedCode, std::nullopt,
                                        QStringLiteral("Authentication required. Please login first.")};
                 }
             }

@@ -161,8 +161,11 @@ QCoro::Task<std::optional<KepwareFileOutcome>> withOutcomeLogged(QCoro::Task<std
                                                                  AppLog *operationLog)
 {
     std::optional<KepwareFileOutcome> outcome = co_await std::move(steps);
-    if (outcome && operationLog)
+    if (outcome && operationLog) {
         operationLog->append(outcome->text + QLatin1Char('\n'));
+        for (const QString &line : outcome->logDetails)
+            operationLog->append(line + QLatin1Char('\n'));
+    }
     co_return outcome;
 }
 
@@ -312,7 +315,10 @@ QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::exportSteps(QLi
     const QString leftOut = project.value->summary.leftOutText();
     if (leftOut.isEmpty())
         co_return KepwareFileOutcome::success(saved);
-    co_return KepwareFileOutcome::warning(saved + u' ' + leftOut);
+    KepwareFileOutcome outcome = KepwareFileOutcome::warning(saved + u' ' + leftOut);
+    outcome.logDetails = project.value->summary.leftOutLines();
+    outcome.staysUntilDismissed = true;
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<KepwareFileOutcome>> KepwareFileFlows::syncSteps(QList<KepwareDevice> shownDevices)

@@ -112,6 +112,8 @@ QCoro::Task<> TamsoCoreCubit::getKepwareDevices()
             co_return;
         if (result.isSuccess())
             publish(KepwareDevicesLoaded(result.data().value_or(QList<KepwareDevice>())));
+        else if (result.error() && result.error()->code == TamsoCoreRepo::kSessionRefusedCode)
+            publish(KepwareSessionRefused{failureMessage(result, "Failed to load devices")});
         else
             publish(KepwareDevicesLoadFailed{failureMessage(result, "Failed to load devices")});
         co_return;

@@ -26,6 +26,8 @@ public:
     // Signs in again with the stored credentials; TamsoCoreInitial without them.
     QCoro::Task<> checkLoginStatus();
 
+    // KepwareDevicesLoaded, or KepwareSessionRefused when the service refused
+    // the session, or KepwareDevicesLoadFailed.
     QCoro::Task<> getKepwareDevices();
     // True when the service created the device. `silent`: publish nothing.
     QCoro::Task<bool> createKepwareDevice(QString deviceId, int port, bool silent = false);

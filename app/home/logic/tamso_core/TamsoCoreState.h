@@ -63,6 +63,10 @@ struct KepwareDevicesLoadFailedTag
 {
     static constexpr const char *name = "KepwareDevicesLoadFailed";
 };
+struct KepwareSessionRefusedTag
+{
+    static constexpr const char *name = "KepwareSessionRefused";
+};
 struct KepwareDeviceCreateFailedTag
 {
     static constexpr const char *name = "KepwareDeviceCreateFailed";
@@ -91,6 +95,10 @@ struct KepwareDevicePortUpdatedTag
 using LoginTamsoCoreFailed = TamsoCoreMessageState<LoginTamsoCoreFailedTag>;
 using TamsoCoreError = TamsoCoreMessageState<TamsoCoreErrorTag>;
 using KepwareDevicesLoadFailed = TamsoCoreMessageState<KepwareDevicesLoadFailedTag>;
+// The device list could not be read because the core service refused the
+// session, and neither renewal nor the stored credentials won a new one (its
+// password changed, say): only signing in again helps.
+using KepwareSessionRefused = TamsoCoreMessageState<KepwareSessionRefusedTag>;
 using KepwareDeviceCreateFailed = TamsoCoreMessageState<KepwareDeviceCreateFailedTag>;
 using KepwareDevicePortUpdateFailed = TamsoCoreMessageState<KepwareDevicePortUpdateFailedTag>;
 using KepwareDeviceDeleteFailed = TamsoCoreMessageState<KepwareDeviceDeleteFailedTag>;
@@ -109,7 +117,8 @@ struct KepwareDeviceDeleted
     friend bool operator==(const KepwareDeviceDeleted &, const KepwareDeviceDeleted &) = default;
 };
 
-using TamsoCoreState = std::variant<TamsoCoreInitial, ShowLoading, LoginTamsoCoreSuccess, LoginTamsoCoreFailed,
-                                    TamsoCoreError, KepwareDevicesLoaded, KepwareDevicesLoadFailed,
-                                    KepwareDeviceCreated, KepwareDeviceCreateFailed, KepwareDevicePortUpdated,
-                                    KepwareDevicePortUpdateFailed, KepwareDeviceDeleted, KepwareDeviceDeleteFailed>;
+using TamsoCoreState =
+    std::variant<TamsoCoreInitial, ShowLoading, LoginTamsoCoreSuccess, LoginTamsoCoreFailed, TamsoCoreError,
+                 KepwareDevicesLoaded, KepwareDevicesLoadFailed, KepwareSessionRefused, KepwareDeviceCreated,
+                 KepwareDeviceCreateFailed, KepwareDevicePortUpdated, KepwareDevicePortUpdateFailed,
+                 KepwareDeviceDeleted, KepwareDeviceDeleteFailed>;

@@ -7,6 +7,7 @@
 #include "home/presentation/fleet/FleetObjectNames.h"
 #include "home/presentation/fleet/FleetReportingLine.h"
 #include "home/presentation/fleet/FleetSettingsDialog.h"
+#include "home/presentation/widgets/InitialFocus.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -131,6 +132,8 @@ QWidget *FleetScreen::buildTitleBar()
     m_filter->setClearButtonEnabled(true);
     m_filter->setMinimumWidth(280);
     layout->addWidget(m_filter);
+    // Keyboard users start on the filter, the bar is always shown.
+    setInitialFocus(this, m_filter);
 
     m_allSites = new QCheckBox(QStringLiteral("All sites"), bar);
     m_allSites->setObjectName(QLatin1String(Names::allSitesCheck));

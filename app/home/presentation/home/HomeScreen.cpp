@@ -214,9 +214,31 @@ void HomeScreen::render()
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
         it.value()->setStatus(m_poll->statuses().value(it.key()));
     const bool busy = m_runs->isBusy();
+    QWidget *focusedBefore = window()->focusWidget();
     m_startButton->setText(busy ? QStringLiteral("Starting...") : QStringLiteral("Start services"));
     m_startButton->setEnabled(!loading && !busy && !m_runs->allRunning());
     // One busy flag serves both buttons.
     m_stopButton->setText(busy ? QStringLiteral("Stopping...") : QStringLiteral("Stop DB/Data/Core"));
     m_stopButton->setEnabled(!loading && !busy && m_runs->anyRunning());
+    keepFocusOnTheScreen(focusedBefore);
+}
+
+void HomeScreen::keepFocusOnTheScreen(QWidget *focusedBefore)
+{
+    // A disabled button passes the focus along the chain, out of the screen
+    // to the caption strip's buttons. The screen holds it while a run is
+    // busy, and hands it back to the button, or to the first control.
+    if (focusedBefore == m_startButton || focusedBefore == m_stopButton) {
+        if (!focusedBefore->isEnabled()) {
+            m_focusAfterRun = static_cast<QPushButton *>(focusedBefore);
+            setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (!m_focusAfterRun || focusedBefore != this || m_runs->isBusy())
+        return;
+    QWidget *next = m_focusAfterRun->isEnabled() ? static_cast<QWidget *>(m_focusAfterRun) : initialFocus(this);
+    m_focusAfterRun = nullptr;
+    if (next && next->isEnabled())
+        next->setFocus(Qt::OtherFocusReason);
 }

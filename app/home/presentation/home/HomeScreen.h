@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -36,6 +37,9 @@ private:
     QCoro::Task<> showStartErrorDialog(QString message);
     void onBusCliStateChanged();
     void render();
+    // Where the focus goes when the start or stop button it was on turns off
+    // and on again.
+    void keepFocusOnTheScreen(QWidget *focusedBefore);
 
     ScreenContext m_context;
     DashboardStatusPoll *m_poll = nullptr;
@@ -47,4 +51,5 @@ private:
     Spinner *m_loadingSpinner = nullptr;
     QPushButton *m_startButton = nullptr;
     QPushButton *m_stopButton = nullptr;
+    QPointer<QPushButton> m_focusAfterRun;
 };

@@ -1,6 +1,7 @@
 #include "home/presentation/kepware/KepwareDeviceCard.h"
 
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
+#include "home/presentation/widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -47,6 +48,7 @@ KepwareDeviceCard::KepwareDeviceCard(KepwareDevice device, bool selected, QWidge
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_device.deviceId);
+    setToolTip(m_device.deviceId);
     setAccessibleDescription(QStringLiteral("Order: %1, Port: %2").arg(m_device.orderNumber).arg(m_device.port));
 
     auto *icon = new QLabel(this);
@@ -63,7 +65,12 @@ KepwareDeviceCard::KepwareDeviceCard(KepwareDevice device, bool selected, QWidge
 
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(label(this, Names::deviceId, m_device.deviceId));
+    // A long id would widen every card and push the buttons out of sight:
+    // it is shortened in the middle, whole in the tooltip and the card's
+    // accessible name.
+    auto *id = new ElidedLabel(m_device.deviceId, this);
+    id->setObjectName(QLatin1String(Names::deviceId));
+    text->addWidget(id);
     text->addLayout(details);
 
     QToolButton *edit = iconButton(this, Names::editPortButton, QStringLiteral(":/ui/icons/edit.svg"),

@@ -26,6 +26,7 @@ inline constexpr const char *errorPage = "kepwareLoadError";
 inline constexpr const char *errorHeading = "kepwareLoadErrorHeading";
 inline constexpr const char *errorDetail = "kepwareLoadErrorDetail";
 inline constexpr const char *retryButton = "kepwareRetryButton";
+inline constexpr const char *signInAgainButton = "kepwareSignInAgainButton";
 inline constexpr const char *emptyPage = "kepwareEmpty";
 inline constexpr const char *emptyHeading = "kepwareEmptyHeading";
 inline constexpr const char *emptyText = "kepwareEmptyText";

@@ -1,10 +1,10 @@
 #include "home/presentation/kepware/KepwareDevicesScreen.h"
 
-#include "home/logic/tamso_core/KepwareDeviceNotice.h"
+#include "home/logic/kepware/KepwareDeviceGrouping.h"
 #include "home/logic/kepware/KepwareFileFlows.h"
+#include "home/logic/tamso_core/KepwareDeviceNotice.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/kepware/KepwareDeviceDialogs.h"
-#include "home/logic/kepware/KepwareDeviceGrouping.h"
 #include "home/presentation/kepware/KepwareDevicesObjectNames.h"
 #include "home/presentation/kepware/KepwareGroupCard.h"
 #include "home/presentation/kepware/KepwareScreenQuestions.h"
@@ -14,6 +14,7 @@
 #include "home/presentation/widgets/InitialFocus.h"
 #include "home/presentation/widgets/Spinner.h"
 #include "home/presentation/widgets/StillShown.h"
+#include "home/presentation/widgets/WrappingRow.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -139,11 +140,9 @@ QWidget *KepwareDevicesScreen::buildTitleBar()
 
 QWidget *KepwareDevicesScreen::buildActions()
 {
-    auto *row = new QWidget(this);
+    // The labels stay whole in a narrow window: the row wraps.
+    auto *row = new WrappingRow(this);
     row->setObjectName(QLatin1String(Names::actions));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
 
     QPushButton *add = actionButton(row, Names::addButton, QStringLiteral("Add device"),
                                     QStringLiteral(":/ui/icons/kepware_add.svg"));
@@ -162,14 +161,13 @@ QWidget *KepwareDevicesScreen::buildActions()
     connect(sync, &QPushButton::clicked, this, [this] { syncPorts(); });
     connect(exportJson, &QPushButton::clicked, this, [this] { exportProject(); });
     for (QPushButton *button : {add, import, downloadTemplate, sync, exportJson})
-        layout->addWidget(button);
-    layout->addStretch();
+        row->addControl(button);
     // Shown only while the last import left something to take back.
     m_undoImport = actionButton(row, Names::undoImportButton, QStringLiteral("Undo last import"),
                                 QStringLiteral(":/ui/icons/kepware_undo.svg"));
     m_undoImport->hide();
     connect(m_undoImport, &QPushButton::clicked, this, [this] { undoLastImport(); });
-    layout->addWidget(m_undoImport);
+    row->addControl(m_undoImport);
     return row;
 }
 
@@ -209,6 +207,13 @@ QWidget *KepwareDevicesScreen::buildErrorPage()
     retry->setObjectName(QLatin1String(Names::retryButton));
     retry->setProperty("tone", QStringLiteral("primary"));
     connect(retry, &QPushButton::clicked, this, &KepwareDevicesScreen::loadDevices);
+    // Shown when the core service refused the session: a retry would be
+    // refused again, the login screen wins a new one.
+    m_signInAgain = new QPushButton(QStringLiteral("Sign in again"), page);
+    m_signInAgain->setObjectName(QLatin1String(Names::signInAgainButton));
+    m_signInAgain->setProperty("tone", QStringLiteral("primary"));
+    connect(m_signInAgain, &QPushButton::clicked, this, [this] { m_context.navigate(QStringLiteral("/login")); });
+    layout->addWidget(m_signInAgain, 0, Qt::AlignHCenter);
     layout->addWidget(retry, 0, Qt::AlignHCenter);
     layout->addStretch();
     return page;
@@ -267,8 +272,11 @@ void KepwareDevicesScreen::render(const TamsoCoreState &state)
         m_content->setCurrentWidget(m_loadingPage);
         return;
     }
-    if (const auto *failed = std::get_if<KepwareDevicesLoadFailed>(&state)) {
-        m_errorDetail->setText(failed->message);
+    const auto *failed = std::get_if<KepwareDevicesLoadFailed>(&state);
+    const auto *refused = std::get_if<KepwareSessionRefused>(&state);
+    if (failed || refused) {
+        m_errorDetail->setText(failed ? failed->message : refused->message);
+        m_signInAgain->setVisible(refused != nullptr);
         m_content->setCurrentWidget(m_errorPage);
         return;
     }

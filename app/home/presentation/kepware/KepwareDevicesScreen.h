@@ -99,6 +99,7 @@ private:
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;
     QLabel *m_errorDetail = nullptr;
+    QPushButton *m_signInAgain = nullptr;
     QWidget *m_emptyPage = nullptr;
     QScrollArea *m_listPage = nullptr;
     QList<KepwareGroupCard *> m_groupCards;

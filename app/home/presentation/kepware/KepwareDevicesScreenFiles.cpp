@@ -5,6 +5,7 @@
 
 #include "home/logic/kepware/KepwareFileFlows.h"
 #include "home/presentation/kepware/KepwareWorkOverlay.h"
+#include "home/presentation/widgets/NoticeBar.h"
 #include "home/presentation/widgets/StillShown.h"
 
 #include <QPointer>
@@ -64,7 +65,10 @@ void KepwareDevicesScreen::showFileOutcome(const KepwareFileOutcome &outcome)
         m_context.showSuccess(outcome.text);
         break;
     case KepwareFileOutcome::Kind::Warning:
-        m_context.showWarning(outcome.text);
+        if (outcome.staysUntilDismissed)
+            m_context.showWarning(outcome.text, NoticeBar::kUntilDismissed);
+        else
+            m_context.showWarning(outcome.text);
         break;
     case KepwareFileOutcome::Kind::Failure:
         m_context.showFailure(outcome.text);

@@ -3,6 +3,7 @@
 #include "home/presentation/ObjectNames.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 namespace {
@@ -49,12 +50,24 @@ void NoticeBar::showNotice(const QString &text, Kind kind, std::chrono::millisec
     show();
     raise();
     place();
+    if (duration == kUntilDismissed) {
+        m_timer.stop();
+        setToolTip(QStringLiteral("Click to dismiss"));
+        return;
+    }
+    setToolTip(QString());
     m_timer.start(m_durationOverride.value_or(duration));
 }
 
 int NoticeBar::space() const
 {
     return isVisibleTo(parentWidget()) ? height() : 0;
+}
+
+void NoticeBar::mousePressEvent(QMouseEvent *event)
+{
+    QLabel::mousePressEvent(event);
+    hideNotice();
 }
 
 void NoticeBar::hideNotice()

@@ -17,6 +17,9 @@ public:
 
     static constexpr std::chrono::milliseconds kDefaultDuration{4000};
     static constexpr std::chrono::milliseconds kErrorDuration{5000};
+    // A notice too long to take in at a glance: it waits for the operator's
+    // click, or for the next notice.
+    static constexpr std::chrono::milliseconds kUntilDismissed{0};
 
     // A child of `window`, kept along its bottom edge above everything else.
     explicit NoticeBar(QWidget *window);
@@ -26,7 +29,7 @@ public:
     // The height it takes at the bottom of the window now (0 while hidden).
     int space() const;
 
-    // Tests shorten every duration instead of waiting.
+    // Tests shorten every fading duration instead of waiting.
     void setDurationOverride(std::optional<std::chrono::milliseconds> duration) { m_durationOverride = duration; }
 
 signals:
@@ -34,6 +37,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void place();

@@ -5,9 +5,10 @@
 #include "home/presentation/widgets/NoticeBar.h"
 
 #include <QAccessibleWidget>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,11 +96,32 @@ void OverlayDialog::open()
 {
     m_open = true;
     m_cover->showCover();
-    // Keyboard users start on the dialog's first control.
-    if (QWidget *first = nextInFocusChain(); first && isAncestorOf(first))
-        first->setFocus(Qt::TabFocusReason);
+    // Keyboard users start on the dialog's first field, or else on its
+    // default button, so that what they type or Enter does what they expect.
+    if (QWidget *start = firstControl())
+        start->setFocus(Qt::TabFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *OverlayDialog::firstControl() const
+{
+    QWidget *firstStop = nullptr;
+    QPushButton *defaultButton = nullptr;
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        // Headings and texts are in the chain too, but take no Tab.
+        if (!isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() ||
+            !widget->isVisibleTo(this))
+            continue;
+        auto *button = qobject_cast<QPushButton *>(widget);
+        if (!button && !qobject_cast<QToolButton *>(widget))
+            return widget; // a field: a text, a check box, a list
+        if (!firstStop)
+            firstStop = widget;
+        if (button && button->isDefault() && !defaultButton)
+            defaultButton = button;
+    }
+    return defaultButton ? defaultButton : firstStop;
 }
 
 void OverlayDialog::done(int result)
@@ -128,9 +150,14 @@ void OverlayDialog::keyPressEvent(QKeyEvent *event)
         reject();
         return;
     }
-    // Enter presses the default button, as in any dialog; a button with the
-    // focus takes Enter itself.
+    // Enter presses the button with the focus (outside a QDialog buttons
+    // leave Enter to their parent), and else the default button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        if (focused && isAncestorOf(focused) && focused->isEnabled()) {
+            focused->click();
+            return;
+        }
         for (QPushButton *button : findChildren<QPushButton *>()) {
             if (button->isDefault() && button->isEnabled() && button->isVisible()) {
                 button->click();

@@ -48,6 +48,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Where the focus starts: the first field, else the default button, else
+    // the first button; nullptr when nothing in the card takes the focus.
+    QWidget *firstControl() const;
     // Keeps the card above a notice of this height (0: none shown).
     void keepClearOf(int noticeHeight);
 
