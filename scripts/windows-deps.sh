@@ -143,7 +143,7 @@ enable_deb_src() {
 
 install_packages() {
   local needed=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    nsis dpkg-dev cmake ninja-build make perl pkg-config curl
+    nsis dpkg-dev cmake ninja-build make perl pkg-config curl autoconf automake libtool
     qt6-base-dev qt6-base-dev-tools libtomlplusplus-dev)
   local missing=() package
   for package in "${needed[@]}"; do
@@ -288,6 +288,8 @@ build_mosquitto() {
 build_sodium() {
   local source build="$work/build/libsodium"
   source="$(debian_tree libsodium)"
+  # Debian's tarball is a snapshot without configure (its rules autoreconf).
+  [ -x "$source/configure" ] || (cd "$source" && autoreconf -fi)
   rm -rf "$build"
   mkdir -p "$build"
   (
