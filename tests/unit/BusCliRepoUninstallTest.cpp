@@ -3,6 +3,7 @@
 #include "common/FileSystemFailure.h"
 #include "common/FileSystemPath.h"
 #include "common/InstallationPathStorage.h"
+#include "support/EventLoopTurns.h"
 #include "support/FilePermissionsEnforced.h"
 #include "support/ScopedEnvironment.h"
 #include "support/StackTestFixture.h"
@@ -16,10 +17,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -107,6 +110,31 @@ TEST_F(BusCliRepoUninstallTest, FailedUninstallSkipsTheRestAndSaysSo)
         << text->toStdString();
     EXPECT_EQ(logLines().last(), *text + QLatin1Char('\n'));
     EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--uninstall-service true"))));
+}
+
+TEST_F(BusCliRepoUninstallTest, TheCallingThreadKeepsTurningWhileTheFolderIsRemoved)
+{
+    const QString folder = installedFolder(QStringLiteral("many-files"));
+    for (int i = 0; i < 2000; ++i)
+        writeFile(folder + QStringLiteral("/tamso-bus-cli/data/%1/file-%2.txt").arg(i % 20).arg(i));
+    test_support::EventLoopTurns turns;
+    std::atomic<int> turnsSeenByTheRemoval = -1;
+    // The removal goes on until this thread has turned a few times: it could
+    // wait for ever on a removal that held it, so it gives up after a while.
+    busCliOptions.removeFolder = [&turns, &turnsSeenByTheRemoval](const QString &path) {
+        const int atStart = turns.count();
+        QElapsedTimer waited;
+        waited.start();
+        while (turns.count() - atStart < 3 && waited.elapsed() < 10000)
+            std::this_thread::yield();
+        turnsSeenByTheRemoval = turns.count() - atStart;
+        std::filesystem::remove_all(fileSystemPath(path));
+    };
+
+    EXPECT_TRUE(runTask(repo().deleteDirectory(folder)));
+
+    EXPECT_GE(turnsSeenByTheRemoval, 3);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(BusCliRepoUninstallTest, NothingToDeleteCountsAsDeleted)
