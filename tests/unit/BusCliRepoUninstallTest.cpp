@@ -15,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cerrno>
@@ -239,9 +241,14 @@ TEST_F(BusCliRepoUninstallTest, AFolderTheFileSystemWillNotRemoveIsTriedThreeTim
     // listed cannot be emptied.
     const QString folder = installedFolder(QStringLiteral("stuck"));
     const QString stuck = folder + QStringLiteral("/tamso-bus-cli");
+    // The removal runs on the thread pool, whose threads must be bound too: a
+    // thread takes the capabilities of the one that starts it, so the pool
+    // starts afresh once they are lowered, and again once they are back.
+    const auto freshWorkersAfterwards = qScopeGuard([] { QThreadPool::globalInstance()->waitForDone(); });
     test_support::FilePermissionsEnforced enforced;
     if (enforced.problem())
         GTEST_SKIP() << "cannot make a folder unreadable: " << enforced.problem()->toStdString();
+    QThreadPool::globalInstance()->waitForDone();
     const test_support::PermissionsTaken unreadable(stuck);
 
     EXPECT_FALSE(runTask(repo().deleteDirectory(folder)));
