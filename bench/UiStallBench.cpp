@@ -7,12 +7,15 @@
 // (the simulator), it also measures the dashboard's status poll: rounds of
 // the three status queries the dashboard asks every period. With the
 // settings file of TAMSO_SETTINGS_INI naming a release server, it also
-// measures a tool package download, saved and unpacked as at installation.
+// measures a tool package download, saved and unpacked as at installation,
+// once for the usual package and once for the server's 50 MB one. Last it
+// measures the removal of an installation folder of 20,000 files.
 //
 //   ui_stall_bench OUTPUT.json [TOOL_FOLDER]
 #include "bindings/AppBindings.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
+#include "common/InstallationPathStorage.h"
 #include "home/data/bus_cli/BusCliRepo.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/data/kepware/KepwareProjectEncoding.h"
@@ -29,12 +32,14 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdio>
@@ -44,6 +49,7 @@ namespace {
 constexpr int projectDevices = 10000;
 constexpr int sheetRows = 100000;
 constexpr int pollRounds = 10;
+constexpr int installedFiles = 20000;
 
 // Answers every file question with one path.
 class FixedAnswer final : public FileQuestions
@@ -95,7 +101,8 @@ QCoro::Task<std::optional<KepwareFileOutcome>> pollStatuses(QString toolFolder)
 
 // The tool package from the release server the settings name (the bench's
 // own, served slowly in chunks as over a real line), saved and unpacked.
-QCoro::Task<std::optional<KepwareFileOutcome>> downloadToolPackage(QString folder)
+// With `mode` ("large"), the server's package of that kind.
+QCoro::Task<std::optional<KepwareFileOutcome>> downloadToolPackage(QString folder, QString mode)
 {
     AppSettings settings(qEnvironmentVariable("TAMSO_SETTINGS_INI"));
     AppLog appLog;
@@ -105,11 +112,40 @@ QCoro::Task<std::optional<KepwareFileOutcome>> downloadToolPackage(QString folde
     bindings.appLog = &appLog;
     bindings.network = &network;
     const BusCliRepo repo(bindings);
-    const QString address = repo.toolPackageAddress(Stack::freshToolPackageVersion);
+    QUrl address(repo.toolPackageAddress(Stack::freshToolPackageVersion));
+    if (!mode.isEmpty())
+        address.setPath(QLatin1Char('/') + mode + address.path());
     const QString zipName = BusCliRepo::toolPackageZipName(Stack::freshToolPackageVersion);
-    QCoro::Task<bool> downloading = repo.downloadCli(address, folder, zipName, nullptr, nullptr);
+    QCoro::Task<bool> downloading = repo.downloadCli(address.toString(), folder, zipName, nullptr, nullptr);
     const bool done = co_await std::move(downloading);
     co_return KepwareFileOutcome::success(done ? QStringLiteral("downloaded") : QStringLiteral("not downloaded"));
+}
+
+// An installation folder as this program leaves it (the marker, the tool
+// folder), with `files` small files in the tool folder.
+bool writeInstallation(const QString &folder, int files)
+{
+    if (!writeFile(folder + QLatin1Char('/') + InstallationPathStorage::markerFileName, QByteArray()))
+        return false;
+    for (int file = 0; file < files; ++file) {
+        const QString subfolder = QStringLiteral("%1/%2/data/%3").arg(folder, Stack::toolFolderName).arg(file / 500);
+        if (file % 500 == 0 && !QDir().mkpath(subfolder))
+            return false;
+        if (!writeFile(QStringLiteral("%1/file-%2.dat").arg(subfolder).arg(file), QByteArray(64, 'x')))
+            return false;
+    }
+    return true;
+}
+
+// The last step of an uninstall: the installation folder removed.
+QCoro::Task<std::optional<KepwareFileOutcome>> removeInstallation(QString folder)
+{
+    AppLog appLog;
+    AppBindings bindings;
+    bindings.appLog = &appLog;
+    const BusCliRepo repo(bindings);
+    const bool deleted = co_await repo.deleteDirectory(folder);
+    co_return KepwareFileOutcome::success(deleted ? QStringLiteral("deleted") : QStringLiteral("not deleted"));
 }
 
 QCoro::Task<int> run(QString outputPath, QString toolFolder)
@@ -171,10 +207,23 @@ QCoro::Task<int> run(QString outputPath, QString toolFolder)
         figures.insert(QStringLiteral("poll"), polled);
     }
     if (!qEnvironmentVariableIsEmpty("TAMSO_SETTINGS_INI")) {
-        QCoro::Task<QJsonObject> downloading = measured(meter, downloadToolPackage(folder.filePath(QStringLiteral("tool"))));
+        QCoro::Task<QJsonObject> downloading =
+            measured(meter, downloadToolPackage(folder.filePath(QStringLiteral("tool")), QString()));
         const QJsonObject downloaded = co_await std::move(downloading);
         figures.insert(QStringLiteral("download"), downloaded);
+        QCoro::Task<QJsonObject> downloadingLarge =
+            measured(meter, downloadToolPackage(folder.filePath(QStringLiteral("large")), QStringLiteral("large")));
+        const QJsonObject downloadedLarge = co_await std::move(downloadingLarge);
+        figures.insert(QStringLiteral("download_large"), downloadedLarge);
     }
+    const QString installation = folder.filePath(QStringLiteral("installation"));
+    if (!writeInstallation(installation, installedFiles)) {
+        std::fprintf(stderr, "cannot write the installation folder\n");
+        co_return 1;
+    }
+    QCoro::Task<QJsonObject> removing = measured(meter, removeInstallation(installation));
+    const QJsonObject removed = co_await std::move(removing);
+    figures.insert(QStringLiteral("uninstall"), removed);
 
     QFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly)) {

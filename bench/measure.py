@@ -552,7 +552,9 @@ def fill_table(table, figures):
         table.section("8. The window while the Kepware files work: how late a 10 ms timer comes")
         for key, title in (("sync", "port sync, 10,000 devices"), ("import", "import, 100,000 known rows"),
                            ("poll", "dashboard poll, 10 rounds of 3 queries"),
-                           ("download", "tool package download and unpacking")):
+                           ("download", "tool package download and unpacking"),
+                           ("download_large", "50 MB tool package download and unpacking"),
+                           ("uninstall", "uninstall, removing a 20,000-file folder")):
             if key not in figures["stall"]:
                 continue
             stall = figures["stall"][key]

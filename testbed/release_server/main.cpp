@@ -31,7 +31,7 @@ namespace {
 const QStringList kModes{QStringLiteral("normal"),    QStringLiteral("not-found"), QStringLiteral("redirect"),
                          QStringLiteral("truncated"), QStringLiteral("slow"),      QStringLiteral("no-length"),
                          QStringLiteral("hostile"),   QStringLiteral("empty"),     QStringLiteral("not-a-zip"),
-                         QStringLiteral("no-tool"),   QStringLiteral("stall")};
+                         QStringLiteral("no-tool"),   QStringLiteral("stall"),     QStringLiteral("large")};
 // "status-{NNN}": that HTTP status, with its reason phrase and no body.
 const QRegularExpression kStatusMode(QStringLiteral("^status-([1-5][0-9][0-9])$"));
 
@@ -40,6 +40,9 @@ bool isMode(const QString &segment)
     return kModes.contains(segment) || kStatusMode.match(segment).hasMatch();
 }
 const QString kPackagePrefix = QStringLiteral("/windows/tamso-bus-cli/tamso-bus-cli_");
+
+// The payload that makes the "large" package about 50 MB.
+constexpr qsizetype kLargePayloadBytes = 50 * 1024 * 1024;
 
 constexpr int kSlowChunks = 20;
 constexpr int kSlowChunkPauseMs = 30;
@@ -137,18 +140,34 @@ private:
     }
 
     // The package of `version` as `mode` serves it (the hostile one, the one
-    // without the tool, or the normal one).
+    // without the tool, the large one, or the normal one).
     QByteArray package(const QString &version, const QString &mode)
     {
         const bool hostile = mode == QLatin1String("hostile");
         const bool withTool = mode != QLatin1String("no-tool");
-        const QString key = version + QLatin1Char('/') + (hostile || !withTool ? mode : QStringLiteral("normal"));
+        const bool large = mode == QLatin1String("large");
+        const QString key =
+            version + QLatin1Char('/') + (hostile || !withTool || large ? mode : QStringLiteral("normal"));
         if (!m_packages.contains(key))
-            m_packages.insert(key, buildPackage(version, hostile, withTool));
+            m_packages.insert(key, buildPackage(version, hostile, withTool, large));
         return m_packages.value(key);
     }
 
-    QByteArray buildPackage(const QString &version, bool hostile, bool withTool) const
+    // Bytes that do not compress, the same on every run.
+    static QByteArray incompressibleBytes(qsizetype size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        quint64 state = 0x9E3779B97F4A7C15ULL;
+        for (qsizetype i = 0; i < size; ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            bytes[i] = static_cast<char>(state >> 56);
+        }
+        return bytes;
+    }
+
+    QByteArray buildPackage(const QString &version, bool hostile, bool withTool, bool large) const
     {
         QList<ZipPackageEntry> entries{
             ZipPackageEntry::file(QStringLiteral("release.txt"), "tamso-bus-cli " + version.toUtf8() + '\n'),
@@ -173,6 +192,11 @@ private:
                     << ZipPackageEntry::file(QStringLiteral("linked/through-existing-link.txt"), "escaped\n")
                     << ZipPackageEntry::folder(QStringLiteral("safe/"))
                     << ZipPackageEntry::file(QStringLiteral("safe/inside.txt"), "inside\n");
+        }
+        if (large) {
+            // Stored as it is: deflating random bytes gains nothing.
+            entries << ZipPackageEntry::storedFile(QStringLiteral("data/payload.bin"),
+                                                   incompressibleBytes(kLargePayloadBytes));
         }
         return testbed::buildZipArchive(entries);
     }

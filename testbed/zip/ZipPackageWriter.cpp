@@ -32,17 +32,22 @@ void setUnixMode(zip_t *archive, zip_uint64_t index, zip_uint32_t mode)
 
 ZipPackageEntry ZipPackageEntry::file(QString name, QByteArray data, unsigned permissions)
 {
-    return {std::move(name), std::move(data), Kind::File, permissions};
+    return {std::move(name), std::move(data), Kind::File, permissions, false};
+}
+
+ZipPackageEntry ZipPackageEntry::storedFile(QString name, QByteArray data)
+{
+    return {std::move(name), std::move(data), Kind::File, 0644, true};
 }
 
 ZipPackageEntry ZipPackageEntry::folder(QString name)
 {
-    return {std::move(name), {}, Kind::Folder, 0755};
+    return {std::move(name), {}, Kind::Folder, 0755, false};
 }
 
 ZipPackageEntry ZipPackageEntry::symbolicLink(QString name, QByteArray target)
 {
-    return {std::move(name), std::move(target), Kind::SymbolicLink, 0777};
+    return {std::move(name), std::move(target), Kind::SymbolicLink, 0777, false};
 }
 
 QByteArray buildZipArchive(const QList<ZipPackageEntry> &entries)
@@ -79,7 +84,8 @@ QByteArray buildZipArchive(const QList<ZipPackageEntry> &entries)
         const zip_uint32_t type =
             entry.kind == ZipPackageEntry::Kind::SymbolicLink ? kSymbolicLinkType : kRegularFileType;
         setUnixMode(archive, added, type | entry.unixPermissions);
-        if (zip_set_file_compression(archive, added, ZIP_CM_DEFLATE, 1) != 0)
+        const zip_int32_t method = entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (zip_set_file_compression(archive, added, method, entry.stored ? 0 : 1) != 0)
             fail(archive, QStringLiteral("Cannot compress ") + entry.name);
     }
     if (zip_close(archive) != 0)

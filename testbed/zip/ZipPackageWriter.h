@@ -16,8 +16,10 @@ struct ZipPackageEntry
     QByteArray data; // the content, or the target of a symbolic link
     Kind kind = Kind::File;
     unsigned unixPermissions = 0644;
+    bool stored = false; // kept as it is rather than deflated
 
     static ZipPackageEntry file(QString name, QByteArray data, unsigned permissions = 0644);
+    static ZipPackageEntry storedFile(QString name, QByteArray data);
     static ZipPackageEntry folder(QString name);
     static ZipPackageEntry symbolicLink(QString name, QByteArray target);
 };

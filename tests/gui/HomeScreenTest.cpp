@@ -473,6 +473,10 @@ TEST_F(HomeScreenTest, AServiceThatStopsByItselfIsAnnouncedOnTheDesktopButAStopF
     waitPastPollPeriods();
     EXPECT_EQ(notices, QStringList{QStringLiteral("Core service stopped | Core service is now \"stopped\". It was running "
                                                   "and was not stopped from this panel.")});
+    // The operation log keeps the notice's words.
+    const QString noticeLine = QStringLiteral("Core service stopped: Core service is now \"stopped\". It was running "
+                                              "and was not stopped from this panel.\n");
+    EXPECT_EQ(logLines().count(noticeLine), 1);
 
     stack.setServiceStatus(kCore, kRunning);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownStatus(kCore) == kRunning; }, 30000));
@@ -483,6 +487,7 @@ TEST_F(HomeScreenTest, AServiceThatStopsByItselfIsAnnouncedOnTheDesktopButAStopF
     ASSERT_TRUE(QTest::qWaitFor([&] { return startButton()->isEnabled(); }, 30000));
     waitPastPollPeriods();
     EXPECT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logLines().filter(QStringLiteral("was not stopped from this panel.")), QStringList{noticeLine});
 }
 
 TEST_F(HomeScreenTest, PollFollowsThePause)

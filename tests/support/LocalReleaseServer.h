@@ -11,7 +11,7 @@ namespace test_support {
 // 127.0.0.1 for the life of the object. It serves the tool packages 0.5.5 and
 // 1.0.1 (the simulator at their top level) and misbehaves for paths that
 // begin with a mode: "not-found", "redirect", "truncated", "slow",
-// "no-length", "hostile", "empty", "not-a-zip", "no-tool", "stall" and
+// "no-length", "hostile", "empty", "not-a-zip", "no-tool", "stall", "large" and
 // "status-NNN" (any HTTP status). See testbed/README.md.
 class LocalReleaseServer
 {

@@ -2,7 +2,10 @@
 
 #include "common/FileSystemFailure.h"
 
+#include "common/AppLog.h"
+
 #include "support/ConsoleCapture.h"
+#include "support/EventLoopTurns.h"
 #include "support/FilePermissionsEnforced.h"
 #include "support/LocalReleaseServer.h"
 #include "support/SecretScan.h"
@@ -99,6 +102,39 @@ TEST_F(BusCliRepoDownloadTest, PackageIsUnpackedWithRisingPercentagesAndTheToolR
               (QStringList{QStringLiteral("release.txt"), QStringLiteral("tamso_cli.exe")}));
     EXPECT_TRUE(repo().isTamsoCliExePresent(destination));
     EXPECT_EQ(runTask(repo().getTamsoCliReportedVersion(target())), std::optional<QString>(QStringLiteral("0.5.5")));
+}
+
+TEST_F(BusCliRepoDownloadTest, TheCallingThreadKeepsTurningWhileALargePackageIsHashedAndUnpacked)
+{
+    test_support::EventLoopTurns turns;
+    QList<QPair<QString, int>> linesWithTurns;
+    QObject receiver;
+    QObject::connect(&appLog, &AppLog::lineAppended, &receiver, [&](const QString &line) {
+        linesWithTurns.append({line, turns.count()});
+    });
+
+    EXPECT_TRUE(runTask(
+        repo().downloadCli(server.packageUrl(QStringLiteral("0.5.5"), QStringLiteral("large")), destination, zipName)));
+
+    const auto turnsAt = [&](const QString &line) {
+        for (const auto &[text, count] : linesWithTurns) {
+            if (text == line)
+                return count;
+        }
+        ADD_FAILURE() << "no log line " << line.toStdString();
+        return 0;
+    };
+    // The lines around each step are written on this thread, the step itself
+    // runs on a worker: the timer ticks in between, however fast the machine.
+    const QString downloaded = QStringLiteral("Download completed successfully\n");
+    const QString hashed = QStringLiteral("Package SHA-256 of %1: %2\n").arg(zipName, loggedDigest());
+    EXPECT_GE(turnsAt(hashed) - turnsAt(downloaded), 3) << "while the package was hashed";
+    const QString extracting = QStringLiteral("Starting extraction process...\n");
+    const QString cleaning = QStringLiteral("Cleaning up temporary zip file...\n");
+    EXPECT_GE(turnsAt(cleaning) - turnsAt(extracting), 3) << "while it was read back and unpacked";
+    EXPECT_EQ(QFileInfo(target() + QStringLiteral("/data/payload.bin")).size(), 50 * 1024 * 1024);
+    EXPECT_TRUE(repo().isTamsoCliExePresent(destination));
+    EXPECT_FALSE(QFileInfo::exists(zipPath()));
 }
 
 TEST_F(BusCliRepoDownloadTest, UnknownSizeGivesNoPercentage)

@@ -3,6 +3,7 @@
 #include "common/FileSystemFailure.h"
 #include "common/FileSystemPath.h"
 #include "common/InstallationPathStorage.h"
+#include "support/EventLoopTurns.h"
 #include "support/FilePermissionsEnforced.h"
 #include "support/ScopedEnvironment.h"
 #include "support/StackTestFixture.h"
@@ -14,12 +15,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -107,6 +112,31 @@ TEST_F(BusCliRepoUninstallTest, FailedUninstallSkipsTheRestAndSaysSo)
         << text->toStdString();
     EXPECT_EQ(logLines().last(), *text + QLatin1Char('\n'));
     EXPECT_FALSE(stack.callTexts().contains(toolCall(QStringLiteral("--uninstall-service true"))));
+}
+
+TEST_F(BusCliRepoUninstallTest, TheCallingThreadKeepsTurningWhileTheFolderIsRemoved)
+{
+    const QString folder = installedFolder(QStringLiteral("many-files"));
+    for (int i = 0; i < 2000; ++i)
+        writeFile(folder + QStringLiteral("/tamso-bus-cli/data/%1/file-%2.txt").arg(i % 20).arg(i));
+    test_support::EventLoopTurns turns;
+    std::atomic<int> turnsSeenByTheRemoval = -1;
+    // The removal goes on until this thread has turned a few times: it could
+    // wait for ever on a removal that held it, so it gives up after a while.
+    busCliOptions.removeFolder = [&turns, &turnsSeenByTheRemoval](const QString &path) {
+        const int atStart = turns.count();
+        QElapsedTimer waited;
+        waited.start();
+        while (turns.count() - atStart < 3 && waited.elapsed() < 10000)
+            std::this_thread::yield();
+        turnsSeenByTheRemoval = turns.count() - atStart;
+        std::filesystem::remove_all(fileSystemPath(path));
+    };
+
+    EXPECT_TRUE(runTask(repo().deleteDirectory(folder)));
+
+    EXPECT_GE(turnsSeenByTheRemoval, 3);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(BusCliRepoUninstallTest, NothingToDeleteCountsAsDeleted)
@@ -211,9 +241,14 @@ TEST_F(BusCliRepoUninstallTest, AFolderTheFileSystemWillNotRemoveIsTriedThreeTim
     // listed cannot be emptied.
     const QString folder = installedFolder(QStringLiteral("stuck"));
     const QString stuck = folder + QStringLiteral("/tamso-bus-cli");
+    // The removal runs on the thread pool, whose threads must be bound too: a
+    // thread takes the capabilities of the one that starts it, so the pool
+    // starts afresh once they are lowered, and again once they are back.
+    const auto freshWorkersAfterwards = qScopeGuard([] { QThreadPool::globalInstance()->waitForDone(); });
     test_support::FilePermissionsEnforced enforced;
     if (enforced.problem())
         GTEST_SKIP() << "cannot make a folder unreadable: " << enforced.problem()->toStdString();
+    QThreadPool::globalInstance()->waitForDone();
     const test_support::PermissionsTaken unreadable(stuck);
 
     EXPECT_FALSE(runTask(repo().deleteDirectory(folder)));

@@ -3,6 +3,7 @@
 #include "home/data/bus_cli/StackConstants.h"
 #include "home/logic/bus_cli/BusCliState.h"
 #include "home/logic/bus_cli/ServiceChangeGuard.h"
+#include "home/logic/bus_cli/ServiceStopNotice.h"
 #include "support/StackTestFixture.h"
 #include "support/TaskTestHelpers.h"
 
@@ -162,6 +163,53 @@ TEST_F(DashboardStatusPollTest, AServiceStoppedBehindThePanelsBackIsAnnouncedOnc
     EXPECT_EQ(announced, QStringList());
 }
 
+TEST_F(DashboardStatusPollTest, EachNoticeOfAServiceThatStoppedByItselfIsAlsoAnOperationLogLine)
+{
+    ServiceChangeGuard operatorChanges;
+    poll.watchForStopsByThemselves(&operatorChanges);
+    QStringList notices;
+    QObject::connect(&poll, &DashboardStatusPoll::serviceStoppedByItself,
+                     [&](const QString &service, const QString &status) {
+                         const ServiceStopNotice notice = serviceStopNotice(service, status);
+                         notices.append(notice.title + QStringLiteral(": ") + notice.message + QLatin1Char('\n'));
+                     });
+    const auto noticeLines = [this] { return logLines().filter(QStringLiteral(" was not stopped from this panel.")); };
+    setStatuses(Stack::running, Stack::running, Stack::running);
+    runTask(poll.refresh());
+
+    // Two die at once, then the first again after it ran: one line each, in
+    // the dashboard's order, with the desktop notice's own words.
+    setStatuses(Stack::stopped, Stack::running, Stack::uninitialized);
+    runTask(poll.refresh());
+    runTask(poll.refresh());
+    stack.setServiceStatus(Stack::postgres, Stack::running);
+    runTask(poll.refresh());
+    stack.setServiceStatus(Stack::postgres, Stack::stopped);
+    runTask(poll.refresh());
+
+    const QStringList expected{
+        QStringLiteral("Database stopped: Database is now \"stopped\". It was running and was not stopped from this "
+                       "panel.\n"),
+        QStringLiteral("Core service stopped: Core service is now \"uninitialized\". It was running and was not "
+                       "stopped from this panel.\n"),
+        QStringLiteral("Database stopped: Database is now \"stopped\". It was running and was not stopped from this "
+                       "panel.\n"),
+    };
+    EXPECT_EQ(noticeLines(), expected);
+    EXPECT_EQ(notices, expected);
+
+    // A stop by the operator's own flow is no notice and no line.
+    stack.setServiceStatus(Stack::postgres, Stack::running);
+    runTask(poll.refresh());
+    {
+        std::optional<ServiceChangeGuard::Pass> pass = operatorChanges.tryBegin();
+        ASSERT_TRUE(pass);
+        stack.setServiceStatus(Stack::mosquitto, Stack::stopped);
+    }
+    runTask(poll.refresh());
+    EXPECT_EQ(noticeLines(), expected);
+}
+
 TEST_F(DashboardStatusPollTest, AFailedReadingIsNoStopAndTheSettingTurnsTheNoticesOff)
 {
     ServiceChangeGuard operatorChanges;
@@ -185,6 +233,7 @@ TEST_F(DashboardStatusPollTest, AFailedReadingIsNoStopAndTheSettingTurnsTheNotic
     stack.setServiceStatus(Stack::tamsoCore, Stack::stopped);
     runTask(quiet.refresh());
     EXPECT_EQ(announced, 0);
+    EXPECT_EQ(logLines().filter(QStringLiteral(" stopped: ")), QStringList());
 }
 
 } // namespace

@@ -211,8 +211,9 @@ private:
     // The response body of a GET of `address`; throws TextFailure with the
     // failure text ("HTTP Error: ..." for a status other than 200).
     QCoro::Task<QByteArray> fetchPackage(QString address, std::function<void(int)> onDownloadPercent) const;
-    // Logs the package's SHA-256; throws when it differs from the pinned one.
-    void verifyPackageDigest(const QByteArray &package, const QString &zipName) const;
+    // Logs the package's SHA-256 (`digest`, in hex); throws when it differs
+    // from the pinned one.
+    void verifyPackageDigest(const QString &digest, const QString &zipName) const;
     // A folder argument of an update command: "/" as "\" in the Windows style.
     QString installDirArgument(const QString &folder) const;
     // Starts `command` detached; throws TextFailure when it cannot be started.

@@ -5,6 +5,7 @@
 #include "common/AppException.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
+#include "common/BackgroundWork.h"
 #include "common/Console.h"
 #include "common/UrlUserInfoMask.h"
 #include "home/data/bus_cli/FolderContent.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -99,10 +101,61 @@ void checkToolPackage(const QByteArray &package)
         throw TextFailure(QStringLiteral("Invalid zip archive: it holds no %1 at its top level").arg(Stack::toolFileName));
 }
 
+// What is known of a downloaded package before anything is written: its
+// SHA-256 (logged first, whatever else is wrong) and why the tool cannot be
+// run from it, if it cannot.
+struct PackageLook
+{
+    QString sha256;
+    std::optional<QString> refusal;
+};
+
+PackageLook lookAtPackage(const QByteArray &package)
+{
+    PackageLook look;
+    look.sha256 = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+    try {
+        checkToolPackage(package);
+    } catch (const std::exception &error) {
+        look.refusal = exceptionText(error);
+    }
+    return look;
+}
+
 void createFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
         throw TextFailure(QStringLiteral("Cannot create directory %1").arg(path));
+}
+
+void saveZipFile(const QString &zipPath, const QByteArray &package)
+{
+    QSaveFile zipFile(zipPath);
+    if (!zipFile.open(QIODevice::WriteOnly) || zipFile.write(package) != package.size() || !zipFile.commit())
+        throw TextFailure(QStringLiteral("Cannot write %1 (%2)").arg(zipPath, zipFile.errorString()));
+}
+
+// The saved zip file as read back: its size, and whether it still holds the
+// bytes that were checked.
+struct ReadBackZip
+{
+    qsizetype size = 0;
+    bool isThePackage = false;
+};
+
+ReadBackZip readBackZipFile(const QString &zipPath, const QByteArray &package)
+{
+    QFile zipFile(zipPath);
+    if (!zipFile.open(QIODevice::ReadOnly))
+        throw TextFailure(QStringLiteral("Cannot read %1 (%2)").arg(zipPath, zipFile.errorString()));
+    const QByteArray archive = zipFile.readAll();
+    return {archive.size(), archive == package};
+}
+
+ZipExtractionResult unpackInto(const QString &target, const QByteArray &package)
+{
+    createFolder(target);
+    return extractZipArchive(package, target);
 }
 
 } // namespace
@@ -225,9 +278,8 @@ QCoro::Task<QByteArray> BusCliRepo::fetchPackage(QString address, std::function<
     co_return reply->readAll();
 }
 
-void BusCliRepo::verifyPackageDigest(const QByteArray &package, const QString &zipName) const
+void BusCliRepo::verifyPackageDigest(const QString &digest, const QString &zipName) const
 {
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
     log(QStringLiteral("Package SHA-256 of %1: %2\n").arg(zipName, digest));
     if (!m_bindings.settings)
         return;
@@ -248,42 +300,47 @@ QCoro::Task<bool> BusCliRepo::downloadCli(QString address, QString destination, 
     try {
         const QByteArray package = co_await self.fetchPackage(address, onDownloadPercent);
         self.log(QStringLiteral("Download completed successfully\n"));
-        self.verifyPackageDigest(package, zipName);
-        checkToolPackage(package);
+        // Hashing, writing, reading back and unpacking tens of megabytes run
+        // on a worker, so the window keeps painting the progress meanwhile.
+        // The workers get copies of the paths and bytes; the log lines are
+        // written here, in their order, between the steps.
+        QCoro::Task<PackageLook> looking = runInBackground([package] { return lookAtPackage(package); });
+        const PackageLook look = co_await std::move(looking);
+        self.verifyPackageDigest(look.sha256, zipName);
+        if (look.refusal)
+            throw TextFailure(*look.refusal);
 
         self.log(QStringLiteral("Creating directory: %1\n").arg(destination));
-        createFolder(destination);
+        QCoro::Task<> creating = runInBackground([destination] { createFolder(destination); });
+        co_await std::move(creating);
         const QString zipPath = destination + QLatin1Char('/') + zipName;
         self.log(QStringLiteral("Saving zip file to: %1\n").arg(zipPath));
-        {
-            QSaveFile zipFile(zipPath);
-            if (!zipFile.open(QIODevice::WriteOnly) || zipFile.write(package) != package.size() || !zipFile.commit())
-                throw TextFailure(QStringLiteral("Cannot write %1 (%2)").arg(zipPath, zipFile.errorString()));
-        }
+        QCoro::Task<> saving = runInBackground([zipPath, package] { saveZipFile(zipPath, package); });
+        co_await std::move(saving);
         self.log(QStringLiteral("Zip file saved successfully\n"));
 
         if (onExtractionStart)
             onExtractionStart();
         self.log(QStringLiteral("Starting extraction process...\n"));
-        QFile zipFile(zipPath);
-        if (!zipFile.open(QIODevice::ReadOnly))
-            throw TextFailure(QStringLiteral("Cannot read %1 (%2)").arg(zipPath, zipFile.errorString()));
-        const QByteArray archive = zipFile.readAll();
-        zipFile.close();
-        self.log(QStringLiteral("Zip file size: %1 bytes\n").arg(archive.size()));
+        QCoro::Task<ReadBackZip> readingBack =
+            runInBackground([zipPath, package] { return readBackZipFile(zipPath, package); });
+        const ReadBackZip archive = co_await std::move(readingBack);
+        self.log(QStringLiteral("Zip file size: %1 bytes\n").arg(archive.size));
         // What is unpacked must be what was checked.
-        if (archive != package)
+        if (!archive.isThePackage)
             throw TextFailure(QStringLiteral("%1 changed on disk before it was unpacked").arg(zipPath));
 
         const QString target = destination + QLatin1Char('/') + Stack::toolFolderName;
         self.log(QStringLiteral("Creating destination directory: %1\n").arg(target));
-        createFolder(target);
-        const ZipExtractionResult extracted = extractZipArchive(archive, target);
+        QCoro::Task<ZipExtractionResult> unpacking =
+            runInBackground([target, package] { return unpackInto(target, package); });
+        const ZipExtractionResult extracted = co_await std::move(unpacking);
         for (const SkippedZipEntry &skipped : extracted.skipped)
             self.log(QStringLiteral("Skipped zip entry %1: %2\n").arg(skipped.name, skipped.reason));
 
         self.log(QStringLiteral("Cleaning up temporary zip file...\n"));
-        QFile::remove(zipPath);
+        QCoro::Task<> cleaning = runInBackground([zipPath] { QFile::remove(zipPath); });
+        co_await std::move(cleaning);
         self.log(
             QStringLiteral("Download and extraction completed successfully - Files extracted to %1\n").arg(target));
         co_return true;

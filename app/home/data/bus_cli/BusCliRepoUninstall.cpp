@@ -3,6 +3,7 @@
 #include "home/data/bus_cli/BusCliRepo.h"
 
 #include "common/AppException.h"
+#include "common/BackgroundWork.h"
 #include "common/Console.h"
 #include "common/FileSystemFailure.h"
 #include "common/FileSystemPath.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -30,6 +33,22 @@ void removeFolderWithContent(const QString &folder)
     std::filesystem::remove_all(fileSystemPath(folder), error);
     if (error)
         throw FileSystemFailure(QStringLiteral("Deletion"), folder, QString::fromLocal8Bit(error.message()));
+}
+
+// One deletion attempt: nothing when the folder went, else the file system's
+// failure text. Other failures pass on.
+std::optional<QString> tryToRemoveFolder(const std::function<void(const QString &)> &removeFolder,
+                                         const QString &folder)
+{
+    try {
+        if (removeFolder)
+            removeFolder(folder);
+        else
+            removeFolderWithContent(folder);
+    } catch (const FileSystemFailure &error) {
+        return error.text();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -95,16 +114,16 @@ QCoro::Task<bool> BusCliRepo::deleteDirectory(QString path) const
 
         QString lastFailure;
         for (int attempt = 1; attempt <= kDeleteAttempts; ++attempt) {
-            try {
-                if (options.removeFolder)
-                    options.removeFolder(path);
-                else
-                    removeFolderWithContent(path);
+            // An installation holds thousands of files: the window keeps
+            // painting while a worker removes them.
+            QCoro::Task<std::optional<QString>> removing = runInBackground(
+                [removeFolder = options.removeFolder, path] { return tryToRemoveFolder(removeFolder, path); });
+            const std::optional<QString> refused = co_await std::move(removing);
+            if (!refused) {
                 Console::writeLine(QStringLiteral("@Delete directory successful: ") + path);
                 co_return true;
-            } catch (const FileSystemFailure &error) {
-                lastFailure = error.text();
             }
+            lastFailure = *refused;
             Console::writeLine(
                 QStringLiteral("@Delete directory attempt %1 failed: %2").arg(QString::number(attempt), lastFailure));
             self.log(

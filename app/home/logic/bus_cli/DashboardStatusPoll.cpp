@@ -1,9 +1,11 @@
 #include "home/logic/bus_cli/DashboardStatusPoll.h"
 
+#include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "home/data/bus_cli/StackConstants.h"
 #include "common/models/AppInfor.h"
 #include "home/logic/bus_cli/BusCliState.h"
+#include "home/logic/bus_cli/ServiceStopNotice.h"
 #include "home/logic/fleet/DashboardFleetReport.h"
 #include "common/models/ToolFolderOf.h"
 
@@ -90,8 +92,12 @@ void DashboardStatusPoll::show(QMap<QString, QString> statuses, ServiceStopWatch
     publish(DashboardStatusesRead{m_statuses});
     reportDashboardStatuses(m_bindings, m_statuses);
     if (m_stopWatch) {
-        for (const ServiceStoppedByItself &stopped : m_stopWatch->stoppedSince(readingStart, m_statuses))
+        for (const ServiceStoppedByItself &stopped : m_stopWatch->stoppedSince(readingStart, m_statuses)) {
+            // The operation log keeps what the desktop notice said.
+            if (AppLog *appLog = m_bindings.appLog) // program-wide
+                appLog->append(serviceStopNotice(stopped.service, stopped.status).logLine());
             emit serviceStoppedByItself(stopped.service, stopped.status);
+        }
     }
 }
 

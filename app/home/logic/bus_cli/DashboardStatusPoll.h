@@ -44,8 +44,9 @@ public:
     // The database's row says it is being initialised until the next reading.
     void showDatabaseInitializing();
     // From now on each reading is compared with the one before, and a service
-    // that stopped by itself is announced (`serviceStoppedByItself`), unless
-    // the setting "notifyServiceStops" is off.
+    // that stopped by itself is announced (`serviceStoppedByItself`, its
+    // notice's text also to the operation log), unless the setting
+    // "notifyServiceStops" is off.
     // `operatorChanges` is program-wide: its passes mark the operator's flows.
     void watchForStopsByThemselves(const ServiceChangeGuard *operatorChanges);
 

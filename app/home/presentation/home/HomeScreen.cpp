@@ -3,6 +3,7 @@
 #include "home/logic/bus_cli/BusCliCubit.h"
 #include "home/logic/bus_cli/DashboardServiceRuns.h"
 #include "home/logic/bus_cli/DashboardStatusPoll.h"
+#include "home/logic/bus_cli/ServiceStopNotice.h"
 #include "home/logic/tamso_core/TamsoCoreCubit.h"
 #include "home/presentation/dialogs/MessageDialog.h"
 #include "home/presentation/dialogs/StopQuestion.h"
@@ -26,8 +27,12 @@ namespace {
 // The rows' labels, in the order the poll queries the services.
 const QStringList &serviceLabels()
 {
-    static const QStringList labels{QStringLiteral("Database"), QStringLiteral("Data service"),
-                                    QStringLiteral("Core service")};
+    static const QStringList labels = [] {
+        QStringList names;
+        for (const QString &service : DashboardStatusPoll::services)
+            names << dashboardServiceLabel(service);
+        return names;
+    }();
     return labels;
 }
 
@@ -49,12 +54,8 @@ HomeScreen::HomeScreen(ScreenContext context, std::chrono::milliseconds statusPo
         m_poll->watchForStopsByThemselves(m_context.serviceChanges);
         connect(m_poll, &DashboardStatusPoll::serviceStoppedByItself, this,
                 [notify = m_context.notifyOnDesktop](const QString &service, const QString &status) {
-                    // The name the operator knows from the dashboard's row.
-                    const qsizetype row = DashboardStatusPoll::services.indexOf(service);
-                    const QString name = row >= 0 ? serviceLabels().at(row) : service;
-                    notify(QStringLiteral("%1 stopped").arg(name),
-                           QStringLiteral("%1 is now \"%2\". It was running and was not stopped from this panel.")
-                               .arg(name, status));
+                    const ServiceStopNotice notice = serviceStopNotice(service, status);
+                    notify(notice.title, notice.message);
                 });
     }
     m_runs = new DashboardServiceRuns(
