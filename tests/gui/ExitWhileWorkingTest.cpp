@@ -20,7 +20,11 @@ using test_support::WrittenRow;
 class ExitWhileWorkingTest : public KepwareScreenTestFixture
 {
 protected:
-    ExitWhileWorkingTest() { bindings.runningWork = &runningWork; }
+    ExitWhileWorkingTest()
+    {
+        bindings.runningWork = &runningWork;
+        withTrayIcon = true;
+    }
 
     // Starts an import of four devices whose rows each wait a little on the
     // core service, and waits until the first row is in.

@@ -46,9 +46,12 @@ protected:
     {
         ShellTestFixture::TearDown();
         // A command the screens started may still run and would report to
-        // this test's log.
-        test_support::finishCommandsAskedSoFar(processRunner);
-        drainEvents();
+        // this test's log. A port check asks its commands one after another
+        // (the service's status, then the port), so a round may ask the next.
+        for (int round = 0; round < 3; ++round) {
+            test_support::finishCommandsAskedSoFar(processRunner);
+            drainEvents();
+        }
     }
 
     // Shows `route` as `factory` builds it, with `arguments`; answers the screen.

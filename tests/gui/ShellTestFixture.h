@@ -44,6 +44,9 @@ protected:
 
     // Builds and shows the shell; `exitProgram` records the window instead of
     // ending the test program.
+    // Whether the shell builds its tray icon and menu (off in most tests).
+    bool withTrayIcon = false;
+
     void createShell()
     {
         RootShell::Services services;
@@ -53,7 +56,7 @@ protected:
         services.fileChooser = &fileChooser;
         services.startApplication = false;
         services.exitProgram = [this](QWidget *) { ++exitRequests; };
-        shell = showShellInWindow(services, window);
+        shell = showShellInWindow(services, window, withTrayIcon);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         shell->start();
     }

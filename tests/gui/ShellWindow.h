@@ -9,10 +9,12 @@
 namespace gui_test {
 
 // The root shell in a shown 1200 × 700 main window, as the host builds it,
-// but with no tray icon. The caller calls `start()` on it.
-inline RootShell *showShellInWindow(RootShell::Services services, std::unique_ptr<QMainWindow> &window)
+// but with no tray icon unless asked (the offscreen platform shows none; its
+// menu still works). The caller calls `start()` on it.
+inline RootShell *showShellInWindow(RootShell::Services services, std::unique_ptr<QMainWindow> &window,
+                                    bool withTrayIcon = false)
 {
-    services.withTrayIcon = false;
+    services.withTrayIcon = withTrayIcon;
     window = std::make_unique<QMainWindow>();
     auto *shell = new RootShell(services);
     window->setCentralWidget(shell);

@@ -222,7 +222,7 @@ TEST(KepwareProjectFileTest, FilesInAnyOtherFormTakeTheTreeAndGiveTheSameBytes)
         {"spaces instead of tabs", QByteArray::fromStdString(oddProject().dump(4))},
         {"Windows line breaks", QByteArray(oddText).replace("\n", "\r\n")},
         {"a line break at the end", oddText + '\n'},
-        {"the shipped template, which ends in one", readKepwareTemplateText().toUtf8()},
+        {"the shipped template with a line break after it", readKepwareTemplateText().toUtf8() + '\n'},
         {"a space in front", ' ' + oddText},
         {"two byte-order marks", withMark(withMark(oddText))},
         {"no space after a colon", replaced(oddText, "\"channels\": ", "\"channels\":")},

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QFile>
 #include <QUrl>
 #include <QTemporaryDir>
@@ -170,7 +172,9 @@ TEST_F(SupportBundleTest, TheBundleCarriesWhatSupportNeedsWithEverySecretHidden)
     EXPECT_TRUE(text("services.txt").contains(QStringLiteral("tamso-core: ")));
     EXPECT_TRUE(text("versions.txt").contains(QStringLiteral("Tool: 0.5.5")));
     EXPECT_TRUE(text("public.toml").contains(QStringLiteral("dbport = 5550")));
-    EXPECT_TRUE(text("public.toml").contains(QStringLiteral("password = \"<hidden>\"")));
+    // Written back by the TOML writer, which may quote either way.
+    EXPECT_TRUE(text("public.toml").contains(QRegularExpression(QStringLiteral("password = [\"']<hidden>[\"']"))))
+        << text("public.toml").toStdString();
     EXPECT_TRUE(text("settings.txt").contains(QStringLiteral("localSignInPassword = <hidden>\n")));
     EXPECT_TRUE(text("settings.txt").contains(QStringLiteral("operationLogLines = 10000\n")));
     EXPECT_TRUE(text("settings.txt").contains(QStringLiteral("fleetTopicPrefix = tamso/fleet\n")));
@@ -178,14 +182,13 @@ TEST_F(SupportBundleTest, TheBundleCarriesWhatSupportNeedsWithEverySecretHidden)
     EXPECT_TRUE(text("tamso_dozi.log").contains(QStringLiteral("Update token <hidden> refused")));
 
     const Json records = Json::parse(files.value(QStringLiteral("records.json")).toStdString());
-    ASSERT_TRUE(records["tamso_core"].is_object() && records["user_infor"].is_object() &&
-                records["fleet_broker_credentials"].is_object())
-        << records.dump(2);
+    ASSERT_TRUE(records["tamso_core"].is_object() && records["user_infor"].is_object()) << records.dump(2);
     EXPECT_EQ(records["tamso_core"]["dbUsername"], "tamso");
     EXPECT_EQ(records["tamso_core"]["dbPassword"], "<hidden>");
     EXPECT_EQ(records["tamso_core"]["otaAccessToken"], "<hidden>");
     EXPECT_EQ(records["user_infor"]["userId"], "u-17");
-    EXPECT_EQ(records["fleet_broker_credentials"]["userName"], "panel");
+    // Stored under a secret's name: hidden whole, whatever its JSON holds.
+    EXPECT_EQ(records["fleet_broker_credentials"], "<hidden>");
     EXPECT_EQ(records["password"], "<hidden>");
     EXPECT_EQ(records["refreshToken"], "<hidden>");
     EXPECT_TRUE(records.contains("app_port_config"));

@@ -34,6 +34,7 @@ const QStringList &storedKeys()
         QLatin1String(SecureStorage::kDnsPortConfig), QLatin1String(SecureStorage::kFleetBrokerCredentials),
         QLatin1String(SecureStorage::kPhoneNumber), QLatin1String(SecureStorage::kPassword),
         QLatin1String(SecureStorage::kAccessToken), QLatin1String(SecureStorage::kRefreshToken),
+        QLatin1String(SecureStorage::kKepwareLastImport),
     };
     return keys;
 }

@@ -81,7 +81,7 @@ void PortField::showStatus(const PortCheckStatus &status)
     if (status.verdict == true)
         setMarked(false);
     // A check under way keeps the period running: its result decides.
-    if (status.inUse && !m_recheckTimer.isActive())
+    if (status.inUse && !m_recheckTimer.isActive() && m_recheckTimer.interval() > 0)
         m_recheckTimer.start();
     else if (!status.inUse && !status.checking)
         m_recheckTimer.stop();

@@ -16,11 +16,13 @@ class PortField;
 class QPushButton;
 
 // The pause after the last edit of a port field before its port is checked,
-// and how often a port found in use is checked again while that shows.
+// and how often a port found in use is checked again while that shows (0:
+// only when "Hoàn thành" is pressed; a period left running can outlast the
+// command runner it asks at the program's end).
 struct ServicePortsTiming
 {
     std::chrono::milliseconds checkDelay{400};
-    std::chrono::milliseconds inUseRecheckPeriod{2000};
+    std::chrono::milliseconds inUseRecheckPeriod{0};
 };
 
 // "/service_ports": the local ports of the database and of the data service.
