@@ -482,15 +482,22 @@ TEST_F(ServicePortsScreenTest, APortWhoseHolderHasEndedIsCheckedAgainWithoutAnEd
 {
     setStatuses(QStringLiteral("stopped"), QStringLiteral("stopped"), QStringLiteral("stopped"));
     createShell();
-    // Pressing "Hoàn thành" checks the port again.
-    for (const bool byPeriod : {false}) {
+    // Pressing "Hoàn thành", or the period while "Port is in use" shows.
+    for (const bool byPeriod : {false, true}) {
         SCOPED_TRACE(byPeriod ? "by the period" : "by the press");
         // A real program holds the data port on the loopback, then ends.
         auto holder = std::make_unique<test_support::LocalReleaseServer>();
         ASSERT_TRUE(holder->isRunning());
         const int dataPort = holder->port();
-        writePublicTomlPorts(test_support::freeLocalPort(), dataPort, 12345);
-        openScreen(fromWizard(), 10ms, byPeriod ? 300ms : 0ms);
+        const int databasePort = test_support::freeLocalPort();
+        writePublicTomlPorts(databasePort, dataPort, 12345);
+        // The store holds what the round before chose; the screen shows the store first.
+        AppPortConfigModel stored;
+        stored.postgresPort = databasePort;
+        stored.uplinkPort = dataPort;
+        stored.downlinkPort = 12345;
+        storePorts(stored);
+        openScreen(fromWizard(), 10ms, byPeriod ? 20ms : 0ms);
         ASSERT_TRUE(waitForVerdict(Names::databasePortField));
         ASSERT_TRUE(eventually(
             [&] { return statusLine(Names::dataPortField)->text().startsWith(QLatin1String("Port is in use")); }));

@@ -151,6 +151,9 @@ QCoro::Task<> ServicePortsScreen::checkPort(Port port, bool quietly)
     // An edit's check is due or under way: it will tell.
     if (quietly && (field(port)->isCheckScheduled() || field(port)->status().checking))
         co_return;
+    bool &recheckUnderWay = port == Port::Database ? m_databaseRecheckUnderWay : m_dataRecheckUnderWay;
+    if (quietly && recheckUnderWay)
+        co_return;
     const int check = field(port)->beginCheck();
     const QString text = field(port)->text();
     if (const std::optional<PortCheckStatus> verdict = m_flow->verdictWithoutTool(text)) {
@@ -160,8 +163,14 @@ QCoro::Task<> ServicePortsScreen::checkPort(Port port, bool quietly)
     if (!quietly)
         showCheckResult(port, check, {std::nullopt, std::nullopt, true});
     const int number = static_cast<int>(parseWholeNumber(text).value_or(0));
+    if (quietly)
+        recheckUnderWay = true;
     QCoro::Task<std::optional<PortCheckStatus>> checking = m_flow->check(port, number);
     const std::optional<PortCheckStatus> result = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (quietly)
+        (port == Port::Database ? self->m_databaseRecheckUnderWay : self->m_dataRecheckUnderWay) = false;
     if (!result || !isStillShown(self))
         co_return;
     showCheckResult(port, check, *result);

@@ -17,12 +17,11 @@ class QPushButton;
 
 // The pause after the last edit of a port field before its port is checked,
 // and how often a port found in use is checked again while that shows (0:
-// only when "Hoàn thành" is pressed; a period left running can outlast the
-// command runner it asks at the program's end).
+// only when "Hoàn thành" is pressed).
 struct ServicePortsTiming
 {
     std::chrono::milliseconds checkDelay{400};
-    std::chrono::milliseconds inUseRecheckPeriod{0};
+    std::chrono::milliseconds inUseRecheckPeriod{2000};
 };
 
 // "/service_ports": the local ports of the database and of the data service.
@@ -72,6 +71,11 @@ private:
     ScreenContext m_context;
     bool m_nextToDns = false;
     bool m_submitting = false;
+    // A quiet re-check of the port per field that is under way: the period
+    // asks no second one meanwhile, so re-checks never pile up behind a slow
+    // tool or keep superseding each other's answers.
+    bool m_databaseRecheckUnderWay = false;
+    bool m_dataRecheckUnderWay = false;
     PortField *m_databasePort;
     PortField *m_dataPort;
     QPushButton *m_doneButton;
