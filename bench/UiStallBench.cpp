@@ -125,7 +125,8 @@ QCoro::Task<std::optional<KepwareFileOutcome>> downloadToolPackage(QString folde
 // folder), with `files` small files in the tool folder.
 bool writeInstallation(const QString &folder, int files)
 {
-    if (!writeFile(folder + QLatin1Char('/') + InstallationPathStorage::markerFileName, QByteArray()))
+    if (!QDir().mkpath(folder) ||
+        !writeFile(folder + QLatin1Char('/') + InstallationPathStorage::markerFileName, QByteArray()))
         return false;
     for (int file = 0; file < files; ++file) {
         const QString subfolder = QStringLiteral("%1/%2/data/%3").arg(folder, Stack::toolFolderName).arg(file / 500);
